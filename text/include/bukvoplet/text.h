@@ -1,0 +1,94 @@
+// Буквоплет text core: the three word-initial views of a text.
+//
+// A text is a byte string in one of two encodings:
+//   * Utf8   - a character is a user-perceived character (an extended
+//              grapheme cluster), except that CR and LF are always characters
+//              of their own. Each byte of an invalid UTF-8 sequence is a
+//              character of its own and passes through unchanged.
+//   * Cp1251 - Windows-1251: every byte is one character.
+//
+// Character classes the operations rest on:
+//   * blank:          a single code point U+0000..U+0020 (bytes 0..32 in Cp1251);
+//   * word separator: exactly space, CR or LF;
+//   * capital:        a character that lowercasing changes (some code point of
+//                     it has a different lowercase mapping);
+//   * mask character: '*'. One '*' replaces a whole character.
+//
+// All functions are pure, thread-safe, never fail and run in linear time.
+#ifndef BUKVOPLET_TEXT_H
+#define BUKVOPLET_TEXT_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace bukvoplet {
+
+enum class Encoding { Utf8, Cp1251 };
+
+enum class Operation { MaskWordTails, ExtractInitials, ExtractCapitalInitials };
+
+// Returns `text` without its leading and trailing blanks; blanks inside are
+// kept. A text of blanks only (or the empty text) gives the empty text.
+std::string TrimBlanks(std::string_view text, Encoding encoding = Encoding::Utf8);
+
+// Returns the trimmed text in which every character of a word except its
+// first is replaced by '*'. Word separators stay where they are; the result
+// has as many characters as the trimmed text.
+std::string MaskWordTails(std::string_view text, Encoding encoding = Encoding::Utf8);
+
+// Returns the result of MaskWordTails with every CR LF pair deleted (a pair
+// that a deletion brings together is deleted too), then every '*' and every
+// space deleted: the initials of all words run together. A lone CR or LF, or
+// a CR LF pair that only the later deletions bring together, stays.
+std::string ExtractInitials(std::string_view text, Encoding encoding = Encoding::Utf8);
+
+// Returns the characters of ExtractInitials that are capitals, in order.
+std::string ExtractCapitalInitials(std::string_view text, Encoding encoding = Encoding::Utf8);
+
+// Runs `operation` on `text`; the same as calling the function of that name.
+std::string Apply(Operation operation, std::string_view text,
+                  Encoding encoding = Encoding::Utf8);
+
+struct StreamOptions {
+  Encoding encoding = Encoding::Utf8;
+  // When set, every CR LF, lone CR and lone LF of the input is read as one
+  // line break CR LF, and each CR LF of the result is written as a single LF.
+  bool unify_line_breaks = false;
+};
+
+// A streaming form of the operations, for input of any size in bounded
+// memory: feed the text in chunks of any size (a chunk may end inside a
+// UTF-8 sequence or a character), then call Finish once. The concatenated
+// output equals Apply(operation, whole input). Memory held between calls is
+// bounded by the longest character and by the trailing run of blanks, which
+// must wait to see whether anything but blanks follows (long runs of one
+// blank or of CR LF pairs are held run-length encoded).
+class Stream {
+ public:
+  explicit Stream(Operation operation, StreamOptions options = {});
+  ~Stream();
+  Stream(Stream&&) noexcept;
+  Stream& operator=(Stream&&) noexcept;
+
+  // Processes `chunk` and appends the output it settles to `out`.
+  void Feed(std::string_view chunk, std::string& out);
+  // Ends the input and appends the rest of the output to `out`. After
+  // Finish the stream takes no more input.
+  void Finish(std::string& out);
+
+  // Byte offset (from 0, over all bytes fed) of the first byte that is not
+  // part of a valid UTF-8 sequence, or -1 if there is none so far. Always -1
+  // for Cp1251.
+  std::int64_t FirstInvalidOffset() const;
+
+  class Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace bukvoplet
+
+#endif  // BUKVOPLET_TEXT_H

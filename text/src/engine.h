@@ -1,0 +1,420 @@
+// The streaming engine behind the operations.
+//
+// Three stages, each a template over the next so that the compiler can
+// inline the whole chain:
+//
+//   segmenter  bytes -> characters (grapheme clusters, or single bytes)
+//   Masker     trims blanks and masks word tails
+//   sink       writes the masked text, or reduces it to the initials, or
+//              keeps only the capital initials
+//
+// The reductions need no second pass. Deleting the leftmost CR LF again and
+// again ends in the one text that has no CR LF left, whatever the order; a
+// stack reaches it in one pass, and only the CRs on top of that stack (the
+// ones no other character has covered yet) are still open. The later
+// deletion of '*' and space cannot meet a pair, and capitals are never
+// separators, masks or line breaks, so the capitals of the result are the
+// capital initials of the masked text.
+#ifndef BUKVOPLET_ENGINE_H
+#define BUKVOPLET_ENGINE_H
+
+#include <utf8proc.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "classes.h"
+#include "utf8.h"
+
+namespace bukvoplet::detail {
+
+// A run of blanks that may turn out to be trailing, kept run-length encoded:
+// a unit is one blank byte, or the pair CR LF.
+class HeldBlanks {
+ public:
+  bool empty() const { return runs_.empty(); }
+  void Clear() { runs_.clear(); }
+
+  void Push(unsigned char b) {
+    if (b == '\n' && !runs_.empty() && runs_.back().unit == '\r') {
+      if (--runs_.back().count == 0) runs_.pop_back();
+      PushUnit(kCrLf);
+    } else {
+      PushUnit(b);
+    }
+  }
+
+  // Calls f(byte) for every held byte, in order.
+  template <class F>
+  void ForEach(F&& f) const {
+    for (const Run& r : runs_)
+      for (std::uint64_t i = 0; i < r.count; ++i) {
+        if (r.unit == kCrLf) {
+          f('\r');
+          f('\n');
+        } else {
+          f(static_cast<unsigned char>(r.unit));
+        }
+      }
+  }
+
+ private:
+  static constexpr std::uint16_t kCrLf = 0x100;
+  struct Run {
+    std::uint16_t unit;
+    std::uint64_t count;
+  };
+  void PushUnit(std::uint16_t u) {
+    if (!runs_.empty() && runs_.back().unit == u)
+      ++runs_.back().count;
+    else
+      runs_.push_back({u, 1});
+  }
+  std::vector<Run> runs_;
+};
+
+// Trims blanks and masks word tails. Hands every character of the result to
+// the sink as Separator(kind), Initial(bytes, kind) (a character kept as it
+// is) or Masked(bytes, kind) (a word character behind the initial).
+template <class Sink>
+class Masker {
+ public:
+  explicit Masker(Sink& sink) : sink_(sink) {}
+
+  void Char(const char* p, std::size_t n, Kind k) {
+    if (IsBlank(k)) {
+      // Blanks before the first non-blank are trimmed; later ones wait
+      // until we know whether anything but blanks follows.
+      if (started_) held_.Push(static_cast<unsigned char>(*p));
+      return;
+    }
+    if (!started_) {
+      started_ = true;
+      sink_.Initial(p, n, k);
+      return;
+    }
+    if (!held_.empty()) {
+      held_.ForEach([this](unsigned char b) {
+        const char c = static_cast<char>(b);
+        Place(&c, 1, KindOfCodePoint(b, 0));
+      });
+      held_.Clear();
+    }
+    Place(p, n, k);
+  }
+
+  // The input has ended: blanks still held are trailing.
+  void Finish() { held_.Clear(); }
+
+ private:
+  void Place(const char* p, std::size_t n, Kind k) {
+    if (IsSeparator(k)) {
+      sink_.Separator(k);
+      prev_separator_ = true;
+    } else if (prev_separator_) {
+      sink_.Initial(p, n, k);
+      prev_separator_ = false;
+    } else {
+      sink_.Masked(p, n, k);
+    }
+  }
+
+  Sink& sink_;
+  bool started_ = false;
+  bool prev_separator_ = false;
+  HeldBlanks held_;
+};
+
+// Sinks. Each writes to *out, which the caller points at its buffer before
+// every call into the engine.
+
+inline char SeparatorByte(Kind k) { return k == kSpace ? ' ' : k == kCR ? '\r' : '\n'; }
+
+struct TrimSink {
+  std::string* out = nullptr;
+  void Separator(Kind k) { out->push_back(SeparatorByte(k)); }
+  void Initial(const char* p, std::size_t n, Kind) { out->append(p, n); }
+  void Masked(const char* p, std::size_t n, Kind) { out->append(p, n); }
+  void Finish() {}
+};
+
+struct MaskSink {
+  std::string* out = nullptr;
+  bool unify_line_breaks = false;
+  void Separator(Kind k) {
+    // With unified line breaks every CR comes straight before its LF (the
+    // input has them only in pairs, and trimming drops whole runs of
+    // blanks), so writing CR LF as LF means dropping the CR.
+    if (k == kCR && unify_line_breaks) return;
+    out->push_back(SeparatorByte(k));
+  }
+  void Initial(const char* p, std::size_t n, Kind) { out->append(p, n); }
+  void Masked(const char*, std::size_t, Kind) { out->push_back('*'); }
+  void Finish() {}
+};
+
+struct InitialsSink {
+  std::string* out = nullptr;
+  std::uint64_t open_crs = 0;  // CRs on top of the stack, not yet written
+
+  void Separator(Kind k) {
+    if (k == kCR) {
+      ++open_crs;
+    } else if (k == kLF && open_crs > 0) {
+      --open_crs;  // a CR LF pair: deleted
+    } else {
+      Close();
+      if (k == kLF) out->push_back('\n');  // spaces are deleted
+    }
+  }
+  void Initial(const char* p, std::size_t n, Kind k) {
+    Close();
+    if (k != kStar) out->append(p, n);
+  }
+  void Masked(const char*, std::size_t, Kind) { Close(); }
+  void Finish() { Close(); }
+
+ private:
+  // Another character covers the open CRs: no LF can reach them any more.
+  void Close() {
+    if (open_crs > 0) {
+      out->append(open_crs, '\r');
+      open_crs = 0;
+    }
+  }
+};
+
+struct CapitalsSink {
+  std::string* out = nullptr;
+  void Separator(Kind) {}
+  void Initial(const char* p, std::size_t n, Kind k) {
+    if (k == kCapital) out->append(p, n);
+  }
+  void Masked(const char*, std::size_t, Kind) {}
+  void Finish() {}
+};
+
+// Reads CR LF, lone CR and lone LF each as one CR LF when asked to;
+// otherwise passes CR and LF on as they come.
+template <class Next>
+class LineBreaks {
+ public:
+  LineBreaks(Next& next, bool unify) : next_(next), unify_(unify) {}
+
+  void CrOrLf(char c) {
+    if (!unify_) {
+      next_.Char(&c, 1, c == '\r' ? kCR : kLF);
+      return;
+    }
+    if (c == '\n' && after_cr_) {
+      after_cr_ = false;
+      return;
+    }
+    after_cr_ = (c == '\r');
+    next_.Char("\r", 1, kCR);
+    next_.Char("\n", 1, kLF);
+  }
+  // Any character but CR and LF.
+  void Other() { after_cr_ = false; }
+
+ private:
+  Next& next_;
+  bool unify_;
+  bool after_cr_ = false;
+};
+
+// Windows-1251: every byte is one character.
+template <class Next>
+class Cp1251Segmenter {
+ public:
+  Cp1251Segmenter(Next& next, bool unify) : next_(next), breaks_(next, unify) {}
+
+  void Feed(const unsigned char* p, const unsigned char* end) {
+    const Kind* kinds = GetTables().cp1251;
+    for (; p < end; ++p) {
+      const Kind k = kinds[*p];
+      if (k == kCR || k == kLF) {
+        breaks_.CrOrLf(static_cast<char>(*p));
+      } else {
+        breaks_.Other();
+        next_.Char(reinterpret_cast<const char*>(p), 1, k);
+      }
+    }
+  }
+  void Finish() { next_.Finish(); }
+  std::int64_t FirstInvalidOffset() const { return -1; }
+
+ private:
+  Next& next_;
+  LineBreaks<Next> breaks_;
+};
+
+// UTF-8: characters are extended grapheme clusters, CR and LF always apart,
+// each byte of an invalid sequence a character of its own.
+template <class Next>
+class Utf8Segmenter {
+ public:
+  Utf8Segmenter(Next& next, bool unify) : next_(next), breaks_(next, unify) {}
+
+  void Feed(const unsigned char* begin, const unsigned char* end) {
+    tables_ = &GetTables();
+    const unsigned char* p = begin;
+    if (partial_len_ > 0) p = CompletePartial(p, end);
+    while (p < end) {
+      if (*p < 0x80) {
+        CodePoint(*p, p, 1, true);
+        ++p;
+        continue;
+      }
+      char32_t cp = 0;
+      const int n = utf8::Decode(p, end, cp);
+      if (n > 0) {
+        CodePoint(cp, p, n, true);
+        p += n;
+      } else if (n == 0) {  // the chunk ends inside a sequence
+        partial_offset_ = fed_ + (p - begin);
+        while (p < end) partial_[partial_len_++] = *p++;
+      } else {
+        Invalid(p, fed_ + (p - begin));
+        ++p;
+      }
+    }
+    fed_ += end - begin;
+    // The open cluster outlives the chunk: keep its bytes.
+    if (cluster_ && !cluster_in_carry_) {
+      carry_.assign(cluster_ptr_, cluster_len_);
+      cluster_in_carry_ = true;
+    }
+  }
+
+  void Finish() {
+    for (int i = 0; i < partial_len_; ++i) Invalid(&partial_[i], partial_offset_ + i);
+    partial_len_ = 0;
+    EndCluster();
+    next_.Finish();
+  }
+
+  std::int64_t FirstInvalidOffset() const { return first_invalid_; }
+
+ private:
+  // Continues the sequence that the previous chunk ended inside.
+  const unsigned char* CompletePartial(const unsigned char* p, const unsigned char* end) {
+    for (;;) {
+      char32_t cp = 0;
+      const int n = utf8::Decode(partial_, partial_ + partial_len_, cp);
+      if (n > 0) {
+        partial_len_ = 0;
+        CodePoint(cp, partial_, n, false);
+        return p;
+      }
+      if (n < 0) {
+        // The byte just taken broke the sequence: what came before it is a
+        // lead byte and continuation bytes, each invalid on its own; the
+        // byte itself is read again from the chunk.
+        --p;
+        const int bad = partial_len_ - 1;
+        partial_len_ = 0;
+        for (int i = 0; i < bad; ++i) Invalid(&partial_[i], partial_offset_ + i);
+        return p;
+      }
+      if (p == end) return p;  // still incomplete
+      partial_[partial_len_++] = *p++;
+    }
+  }
+
+  void CodePoint(char32_t cp, const unsigned char* bytes, int n, bool in_chunk) {
+    if (cp == '\r' || cp == '\n') {
+      EndCluster();
+      breaks_.CrOrLf(static_cast<char>(cp));
+      return;
+    }
+    breaks_.Other();
+    const std::uint8_t f = CodePointFlags(*tables_, cp);
+    const bool simple = f & kSimpleFlag;
+    bool boundary;
+    if (!cluster_) {
+      boundary = true;
+      gb_state_ = 0;
+    } else if (simple && last_simple_) {
+      boundary = true;
+      gb_state_ = 0;  // the next slow call starts from last_cp_ alone
+    } else {
+      boundary = utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(last_cp_),
+                                                  static_cast<utf8proc_int32_t>(cp), &gb_state_);
+    }
+    const char* q = reinterpret_cast<const char*>(bytes);
+    if (boundary) {
+      EndCluster();
+      cluster_ = true;
+      cluster_first_cp_ = cp;
+      cluster_single_ = true;
+      cluster_flags_ = f;
+      if (in_chunk) {
+        cluster_in_carry_ = false;
+        cluster_ptr_ = q;
+        cluster_len_ = static_cast<std::size_t>(n);
+      } else {
+        cluster_in_carry_ = true;
+        carry_.assign(q, static_cast<std::size_t>(n));
+      }
+    } else {
+      cluster_single_ = false;
+      cluster_flags_ |= f;
+      if (cluster_in_carry_)
+        carry_.append(q, static_cast<std::size_t>(n));
+      else
+        cluster_len_ += static_cast<std::size_t>(n);  // contiguous in the chunk
+    }
+    last_cp_ = cp;
+    last_simple_ = simple;
+  }
+
+  void Invalid(const unsigned char* byte, std::int64_t offset) {
+    if (first_invalid_ < 0) first_invalid_ = offset;
+    EndCluster();
+    breaks_.Other();
+    next_.Char(reinterpret_cast<const char*>(byte), 1, kOther);
+  }
+
+  void EndCluster() {
+    if (!cluster_) return;
+    cluster_ = false;
+    const Kind k = cluster_single_ ? KindOfCodePoint(cluster_first_cp_, cluster_flags_)
+                                   : ((cluster_flags_ & kCapitalFlag) ? kCapital : kOther);
+    if (cluster_in_carry_)
+      next_.Char(carry_.data(), carry_.size(), k);
+    else
+      next_.Char(cluster_ptr_, cluster_len_, k);
+  }
+
+  Next& next_;
+  LineBreaks<Next> breaks_;
+  const Tables* tables_ = nullptr;
+  std::int64_t fed_ = 0;
+  std::int64_t first_invalid_ = -1;
+
+  // A sequence that the last chunk ended inside.
+  unsigned char partial_[4] = {};
+  int partial_len_ = 0;
+  std::int64_t partial_offset_ = 0;
+
+  // The cluster being read: its bytes lie in the current chunk or in carry_.
+  bool cluster_ = false;
+  bool cluster_in_carry_ = false;
+  const char* cluster_ptr_ = nullptr;
+  std::size_t cluster_len_ = 0;
+  std::string carry_;
+  char32_t cluster_first_cp_ = 0;
+  bool cluster_single_ = true;
+  std::uint8_t cluster_flags_ = 0;
+
+  char32_t last_cp_ = 0;
+  bool last_simple_ = false;
+  utf8proc_int32_t gb_state_ = 0;
+};
+
+}  // namespace bukvoplet::detail
+
+#endif  // BUKVOPLET_ENGINE_H

@@ -1,0 +1,103 @@
+#include "bukvoplet/text.h"
+
+#include "engine.h"
+
+namespace bukvoplet {
+
+class Stream::Impl {
+ public:
+  virtual ~Impl() = default;
+  virtual void Feed(std::string_view chunk, std::string& out) = 0;
+  virtual void Finish(std::string& out) = 0;
+  virtual std::int64_t FirstInvalidOffset() const = 0;
+};
+
+namespace {
+
+using namespace detail;
+
+template <class Sink, template <class> class Segmenter>
+class Pipeline final : public Stream::Impl {
+ public:
+  Pipeline(Sink sink, bool unify) : sink_(sink), masker_(sink_), segmenter_(masker_, unify) {}
+
+  void Feed(std::string_view chunk, std::string& out) override {
+    sink_.out = &out;
+    const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
+    segmenter_.Feed(p, p + chunk.size());
+  }
+  void Finish(std::string& out) override {
+    sink_.out = &out;
+    segmenter_.Finish();
+    sink_.Finish();
+  }
+  std::int64_t FirstInvalidOffset() const override { return segmenter_.FirstInvalidOffset(); }
+
+ private:
+  Sink sink_;
+  Masker<Sink> masker_;
+  Segmenter<Masker<Sink>> segmenter_;
+};
+
+template <class Sink>
+std::unique_ptr<Stream::Impl> MakePipeline(Sink sink, const StreamOptions& o) {
+  if (o.encoding == Encoding::Cp1251)
+    return std::make_unique<Pipeline<Sink, Cp1251Segmenter>>(sink, o.unify_line_breaks);
+  return std::make_unique<Pipeline<Sink, Utf8Segmenter>>(sink, o.unify_line_breaks);
+}
+
+std::unique_ptr<Stream::Impl> MakeImpl(Operation op, const StreamOptions& o) {
+  switch (op) {
+    case Operation::ExtractInitials:
+      return MakePipeline(InitialsSink{}, o);
+    case Operation::ExtractCapitalInitials:
+      return MakePipeline(CapitalsSink{}, o);
+    case Operation::MaskWordTails:
+      break;
+  }
+  MaskSink sink;
+  sink.unify_line_breaks = o.unify_line_breaks;
+  return MakePipeline(sink, o);
+}
+
+std::string Run(std::unique_ptr<Stream::Impl> impl, std::string_view text, std::size_t reserve) {
+  std::string out;
+  out.reserve(reserve);
+  impl->Feed(text, out);
+  impl->Finish(out);
+  return out;
+}
+
+}  // namespace
+
+Stream::Stream(Operation operation, StreamOptions options) : impl_(MakeImpl(operation, options)) {}
+Stream::~Stream() = default;
+Stream::Stream(Stream&&) noexcept = default;
+Stream& Stream::operator=(Stream&&) noexcept = default;
+
+void Stream::Feed(std::string_view chunk, std::string& out) { impl_->Feed(chunk, out); }
+void Stream::Finish(std::string& out) { impl_->Finish(out); }
+std::int64_t Stream::FirstInvalidOffset() const { return impl_->FirstInvalidOffset(); }
+
+std::string TrimBlanks(std::string_view text, Encoding encoding) {
+  return Run(MakePipeline(TrimSink{}, StreamOptions{encoding, false}), text, text.size());
+}
+
+std::string Apply(Operation operation, std::string_view text, Encoding encoding) {
+  const std::size_t reserve = operation == Operation::MaskWordTails ? text.size() : 0;
+  return Run(MakeImpl(operation, StreamOptions{encoding, false}), text, reserve);
+}
+
+std::string MaskWordTails(std::string_view text, Encoding encoding) {
+  return Apply(Operation::MaskWordTails, text, encoding);
+}
+
+std::string ExtractInitials(std::string_view text, Encoding encoding) {
+  return Apply(Operation::ExtractInitials, text, encoding);
+}
+
+std::string ExtractCapitalInitials(std::string_view text, Encoding encoding) {
+  return Apply(Operation::ExtractCapitalInitials, text, encoding);
+}
+
+}  // namespace bukvoplet
