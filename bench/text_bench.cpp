@@ -1,0 +1,108 @@
+// Throughput of the three operations on a generated Russian verse, beside
+// memcpy of the same bytes, measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bukvoplet/cp1251.h"
+#include "bukvoplet/text.h"
+#include "verse.h"
+
+namespace {
+
+const std::string& Verse() {
+  static const std::string verse = bench::MakeVerse(16 << 20);
+  return verse;
+}
+
+const std::string& VerseCp1251() {
+  static const std::string verse = *bukvoplet::Utf8ToCp1251(Verse());
+  return verse;
+}
+
+void Memcpy(benchmark::State& state) {
+  const std::string& in = Verse();
+  std::vector<char> out(in.size());
+  for (auto _ : state) {
+    std::memcpy(out.data(), in.data(), in.size());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
+}
+
+template <bukvoplet::Operation op, bukvoplet::Encoding enc>
+void Operation(benchmark::State& state) {
+  const std::string& in = enc == bukvoplet::Encoding::Utf8 ? Verse() : VerseCp1251();
+  std::string out;
+  out.reserve(in.size());
+  for (auto _ : state) {
+    // Streamed in 1 MiB pieces into one buffer, as the command-line tool does.
+    out.clear();
+    bukvoplet::Stream s(op, {enc, false});
+    for (std::size_t at = 0; at < in.size(); at += 1 << 20) {
+      s.Feed(std::string_view(in).substr(at, 1 << 20), out);
+      if (out.size() > (1 << 20)) out.clear();
+    }
+    s.Finish(out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
+}
+
+template <bukvoplet::Operation op>
+void WholeString(benchmark::State& state) {
+  const std::string& in = Verse();
+  for (auto _ : state) benchmark::DoNotOptimize(bukvoplet::Apply(op, in));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
+}
+
+using bukvoplet::Encoding;
+using Op = bukvoplet::Operation;
+BENCHMARK(Memcpy);
+BENCHMARK(Operation<Op::MaskWordTails, Encoding::Utf8>)->Name("mask/utf8");
+BENCHMARK(Operation<Op::ExtractInitials, Encoding::Utf8>)->Name("initials/utf8");
+BENCHMARK(Operation<Op::ExtractCapitalInitials, Encoding::Utf8>)->Name("capitals/utf8");
+BENCHMARK(Operation<Op::MaskWordTails, Encoding::Cp1251>)->Name("mask/cp1251");
+BENCHMARK(Operation<Op::ExtractInitials, Encoding::Cp1251>)->Name("initials/cp1251");
+BENCHMARK(Operation<Op::ExtractCapitalInitials, Encoding::Cp1251>)->Name("capitals/cp1251");
+BENCHMARK(WholeString<Op::MaskWordTails>)->Name("mask/whole-string");
+
+// Keeps each benchmark's throughput to print the ratios at the end.
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      const auto it = r.counters.find("bytes_per_second");
+      if (it != r.counters.end()) rates_.emplace_back(r.benchmark_name(), it->second.value);
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    double memcpy_rate = 0;
+    for (const auto& [name, rate] : rates_)
+      if (name == "Memcpy") memcpy_rate = rate;
+    if (memcpy_rate <= 0) return;
+    std::printf("\n%-22s %10s %14s\n", "operation", "MiB/s", "memcpy/ours");
+    for (const auto& [name, rate] : rates_)
+      std::printf("%-22s %10.0f %14.1f\n", name.c_str(), rate / (1 << 20), memcpy_rate / rate);
+  }
+
+ private:
+  std::vector<std::pair<std::string, double>> rates_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

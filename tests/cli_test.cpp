@@ -1,0 +1,179 @@
+// bukvoplet-cli as a user runs it: arguments, streams, messages, exit status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "subprocess.h"
+
+namespace {
+
+using testing_support::Options;
+using testing_support::Result;
+
+const std::string kCli = BUKVOPLET_CLI;
+
+Result Cli(std::vector<std::string> args, const Options& options = {}) {
+  args.insert(args.begin(), kCli);
+  return testing_support::Run(args, options);
+}
+
+Options Input(std::string text) {
+  Options o;
+  o.input = std::move(text);
+  return o;
+}
+
+// A file in the test's own temporary folder.
+std::string TempFile(const std::string& name, const std::string& content) {
+  const std::string path = ::testing::TempDir() + "bukvoplet_cli_" + name;
+  std::ofstream(path, std::ios::binary) << content;
+  return path;
+}
+
+struct Case {
+  std::string name;
+  std::vector<std::string> args;
+  std::string input;
+  std::string out;
+  int exit_code;
+  std::string err_part;  // must appear in standard error; empty: nothing there
+};
+
+class Runs : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Runs, AsExpected) {
+  const Case& c = GetParam();
+  const Result r = Cli(c.args, Input(c.input));
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exit_code, c.exit_code);
+  EXPECT_EQ(r.out, c.out);
+  if (c.err_part.empty())
+    EXPECT_EQ(r.err, "");
+  else
+    EXPECT_NE(r.err.find(c.err_part), std::string::npos) << r.err;
+}
+
+const std::string kVerse =
+    "Кружит над водою рябин хоровод\n"
+    "Роняет осень свой багрец\n"
+    "Туман седой, по низинам плывёт\n"
+    "Ещё нескоро песне конец\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, Runs,
+    ::testing::Values(
+        Case{"capitals", {"capitals"}, kVerse, "КРТЕ", 0, ""},
+        Case{"initials", {"initials"}, kVerse, "КнврхРосбТспнпЕнпк", 0, ""},
+        Case{"mask", {"mask"}, "Мама мыла\nРаму\n", "М*** м***\nР***", 0, ""},
+        // Every kind of line break is one, written as LF.
+        Case{"line_breaks", {"mask"}, "ab\r\ncd\ref\ngh", "a*\nc*\ne*\ng*", 0, ""},
+        Case{"line_breaks_initials", {"initials"}, "Ab\rCd\n\nEf\r\n", "ACE", 0, ""},
+        // --raw takes them as they come: a lone CR or LF stays.
+        Case{"raw", {"initials", "--raw"}, "A\rB\nC\r\nD", "A\rB\nCD", 0, ""},
+        Case{"raw_mask", {"--raw", "mask"}, "ab\r\ncd\r", "a*\r\nc*", 0, ""},
+        Case{"stdin_dash", {"capitals", "-"}, "Раз Два", "РД", 0, ""},
+        Case{"cp1251", {"capitals", "--encoding=cp1251"}, "\xcc\xe0\xec\xe0 \xd0\xe0\xec\xf3",
+             "\xcc\xd0", 0, ""},
+        Case{"cp1251_space_form", {"mask", "--encoding", "cp1251"}, "\xa8\xe6 \x98\xff",
+             "\xa8* \x98*", 0, ""},
+        Case{"empty", {"mask"}, "", "", 0, ""},
+        Case{"blanks_only", {"initials"}, " \t\r\n ", "", 0, ""},
+        // Bytes that are not UTF-8 are kept, with one warning naming the
+        // first of them.
+        Case{"invalid_utf8", {"initials"}, "ab \xff\xfe z\xc3", "a\xffz", 0,
+             "bukvoplet-cli: standard input: warning: invalid UTF-8 at byte 3"},
+        Case{"invalid_hint", {"mask"}, "\xcc\xe0\xec\xe0", "\xcc***", 0, "--encoding=cp1251"},
+        // Usage errors.
+        Case{"no_mode", {}, "", "", 2, "missing MODE"},
+        Case{"bad_mode", {"acrostic"}, "", "", 2, "unknown mode 'acrostic'"},
+        Case{"bad_option", {"mask", "--fast"}, "", "", 2, "unknown option '--fast'"},
+        Case{"bad_encoding", {"mask", "--encoding=koi8-r"}, "", "", 2, "unknown encoding"},
+        Case{"encoding_without_value", {"mask", "--encoding"}, "", "", 2, "needs a value"},
+        Case{"two_files", {"mask", "a", "b"}, "", "", 2, "too many arguments"},
+        Case{"usage_shown", {"nope"}, "", "", 2, "usage: bukvoplet-cli MODE"},
+        Case{"missing_file", {"mask", "/nonexistent/verse.txt"}, "", "", 1,
+             "bukvoplet-cli: /nonexistent/verse.txt: No such file or directory\n"},
+        Case{"directory", {"mask", "/"}, "", "", 1, "bukvoplet-cli: /: Is a directory\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Cli, ReadsAFileAndOptionsEndAtDoubleDash) {
+  const std::string path = TempFile("verse.txt", kVerse);
+  Result r = Cli({"capitals", path});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "КРТЕ");
+
+  const std::string dashed = TempFile("-dash.txt", "Дефис впереди");
+  r = Cli({"capitals", "--", dashed});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "Д");
+}
+
+TEST(Cli, HelpAndVersionGoToStandardOutput) {
+  Result r = Cli({"--help"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("usage: bukvoplet-cli MODE"), std::string::npos);
+  EXPECT_EQ(r.err, "");
+  r = Cli({"--version"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out.rfind("bukvoplet-cli ", 0), 0u);
+}
+
+TEST(Cli, UnreadableFileIsAnError) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  const std::string path = TempFile("secret.txt", "тайна");
+  chmod(path.c_str(), 0);
+  const Result r = Cli({"mask", path});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "bukvoplet-cli: " + path + ": Permission denied\n");
+}
+
+TEST(Cli, FullDiskIsAnErrorNeverSuccess) {
+  Options o = Input(kVerse);
+  o.stdout_path = "/dev/full";
+  const Result r = Cli({"mask"}, o);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "bukvoplet-cli: standard output: No space left on device\n");
+}
+
+TEST(Cli, ClosedPipeEndsQuietly) {
+  // Like `yes | bukvoplet-cli mask | head -c 10`: the reader leaves early.
+  const std::string script = "yes 'Раз два три' | head -c 50000000 | '" + kCli +
+                             "' mask | head -c 10; echo \" ${PIPESTATUS[2]}\"";
+  const Result r = testing_support::Run({"/bin/bash", "-c", script});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  // The filter dies of SIGPIPE (141 in the shell) or exits 1 on EPIPE.
+  EXPECT_TRUE(r.out == "Р** д**  141\n" || r.out == "Р** д**  1\n") << r.out;
+}
+
+TEST(Cli, TerminalGetsAFinalNewlineAndPipesDoNot) {
+  Options o = Input("Раз Два");
+  o.stdout_tty = true;
+  EXPECT_EQ(Cli({"capitals"}, o).out, "РД\n");
+  EXPECT_EQ(Cli({"capitals"}, Input("Раз Два")).out, "РД");
+  o.input = "  ";
+  EXPECT_EQ(Cli({"capitals"}, o).out, "");  // nothing written, nothing added
+}
+
+TEST(Cli, LargeStreamRunsInBoundedMemory) {
+  // 512 MiB of verse through a pipe; only the amount of output is kept.
+  std::string block;
+  while (block.size() < (1 << 20)) block += kVerse;
+  const int blocks = 512 * (1 << 20) / static_cast<int>(block.size());
+  int sent = 0;
+  Options o;
+  o.keep_out = false;
+  o.produce = [&] { return sent++ < blocks ? block : std::string(); };
+  const Result r = Cli({"capitals"}, o);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out_bytes, static_cast<std::uint64_t>(blocks) * (block.size() / kVerse.size()) *
+                             std::string("КРТЕ").size());
+  EXPECT_LT(r.max_rss_kib, 16 * 1024) << "peak RSS in KiB";
+}
+
+}  // namespace
