@@ -47,7 +47,7 @@ std::string Lower(const std::string& c, Encoding encoding) {
 
 }  // namespace
 
-Chars SegmentUtf8(std::string_view text) {
+Chars SegmentUtf8(std::string_view text, bool surrogates) {
   Chars chars;
   const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
   utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(text.size());
@@ -57,6 +57,11 @@ Chars SegmentUtf8(std::string_view text) {
   while (left > 0) {
     utf8proc_int32_t cp;
     utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
+    if (surrogates && left >= 3 && p[0] == 0xED && p[1] >= 0xA0 && p[1] <= 0xBF &&
+        p[2] >= 0x80 && p[2] <= 0xBF) {
+      cp = 0xD000 | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+      n = 3;
+    }
     if (n <= 0 || cp < 0) {
       chars.emplace_back(reinterpret_cast<const char*>(p), 1);
       open = false;
@@ -87,7 +92,8 @@ Chars SegmentCp1251(std::string_view text) {
 }
 
 Chars Segment(std::string_view text, Encoding encoding) {
-  return encoding == Encoding::Cp1251 ? SegmentCp1251(text) : SegmentUtf8(text);
+  return encoding == Encoding::Cp1251 ? SegmentCp1251(text)
+                                      : SegmentUtf8(text, encoding == Encoding::Wtf8);
 }
 
 std::string Join(const Chars& chars) {

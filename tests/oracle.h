@@ -18,8 +18,9 @@ using Chars = std::vector<std::string>;
 
 // Splits UTF-8 the plain way: utf8proc's decoder and its stateful grapheme
 // break test between every two code points, CR and LF apart, every byte that
-// does not decode a character of its own.
-Chars SegmentUtf8(std::string_view text);
+// does not decode a character of its own; with `surrogates`, an encoded
+// surrogate (WTF-8) decodes as a code point.
+Chars SegmentUtf8(std::string_view text, bool surrogates);
 // Every byte a character.
 Chars SegmentCp1251(std::string_view text);
 Chars Segment(std::string_view text, bukvoplet::Encoding encoding);

@@ -54,7 +54,7 @@ const std::vector<std::string> kUtf8Alphabet = {
     "Ђ", "ђ", "Ґ", "€", "№", "\u0301", "\u0306", "\u0308", "\u200D", "\u200D",
     "\U0001F469", "\U0001F44D", "\U0001F3FD", "\U0001F1F7", "\U0001F1FA", "\u1100",
     "\u1161", "\u11A8", "\uAC00", "\u0600", "\u0903", "\u0915", "\u094D", "\u2163",
-    "\U00010400", "\xff", "\x80", "\xc3", "\xe2\x82", "\xed\xa0\x80", "\xf0\x9f"};
+    "\U00010400", "\xff", "\x80", "\xc3", "\xe2\x82", "\xed\xa0\x80", "\xed\xbf\xbf", "\xf0\x9f"};
 
 std::string RandomUtf8(std::mt19937& rng) {
   std::string s;
@@ -81,15 +81,16 @@ std::string RandomCp1251(std::mt19937& rng) {
   return s;
 }
 
-TEST(RandomTexts, Utf8MatchesReference) {
+TEST(RandomTexts, Utf8AndWtf8MatchReference) {
   std::mt19937 rng(20261215);
   for (int i = 0; i < 50000; ++i) {
     const std::string text = RandomUtf8(rng);
+    const Encoding e = i % 2 ? Encoding::Wtf8 : Encoding::Utf8;
     for (Operation op : kOps) {
-      const std::string expected = oracle::Apply(op, text, Encoding::Utf8);
-      ASSERT_EQ(bukvoplet::Apply(op, text), expected)
+      const std::string expected = oracle::Apply(op, text, e);
+      ASSERT_EQ(bukvoplet::Apply(op, text, e), expected)
           << "operation " << static_cast<int>(op) << " on " << Hex(text);
-      ASSERT_EQ(Streamed(op, text, {}, rng), expected)
+      ASSERT_EQ(Streamed(op, text, {e, false}, rng), expected)
           << "streamed, operation " << static_cast<int>(op) << " on " << Hex(text);
     }
   }

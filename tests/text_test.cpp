@@ -7,6 +7,7 @@
 
 #include "bukvoplet/cp1251.h"
 #include "bukvoplet/text.h"
+#include "bukvoplet/utf16.h"
 #include "oracle.h"
 
 namespace {
@@ -231,6 +232,28 @@ TEST(Codec, EveryByteRoundTrips) {
   EXPECT_EQ(bukvoplet::Cp1251ToUtf8("\xc0\xff\xa8\xb8"), "АяЁё");
   EXPECT_FALSE(bukvoplet::Utf8ToCp1251("\u4E2D").has_value());
   EXPECT_FALSE(bukvoplet::Utf8ToCp1251("\xff").has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Wtf8, LoneSurrogatesAreOneCharacterAndComeBack) {
+  // From UTF-16: a pair is one code point, a lone surrogate one character.
+  const std::u16string text = u"Ab\xD800 \xDC00x \U0001F600y";
+  const std::string wtf8 = bukvoplet::Utf16ToWtf8(text);
+  EXPECT_EQ(wtf8, "Ab\xed\xa0\x80 \xed\xb0\x80x \xf0\x9f\x98\x80y");
+  EXPECT_EQ(bukvoplet::Wtf8ToUtf16(wtf8), text);
+  EXPECT_EQ(bukvoplet::MaskWordTails(wtf8, Encoding::Wtf8), "A** \xed\xb0\x80* \xf0\x9f\x98\x80*");
+  EXPECT_EQ(bukvoplet::Wtf8ToUtf16(bukvoplet::ExtractInitials(wtf8, Encoding::Wtf8)),
+            u"A\xDC00\U0001F600");
+  // A surrogate is a code point like others: a mark rides on it.
+  EXPECT_EQ(bukvoplet::MaskWordTails(bukvoplet::Utf16ToWtf8(u"\xD800\u0301b a"), Encoding::Wtf8),
+            "\xed\xa0\x80\xcc\x81* a");
+  // In plain UTF-8 the same bytes are invalid, one character each.
+  EXPECT_EQ(bukvoplet::MaskWordTails(wtf8, Encoding::Utf8), "A**** \xed*** \xf0\x9f\x98\x80*");
+  // Bytes that are not WTF-8 at all become U+FFFD on the way back.
+  EXPECT_EQ(bukvoplet::Wtf8ToUtf16("a\xff"), u"a\uFFFD");
 }
 
 }  // namespace

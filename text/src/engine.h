@@ -252,11 +252,12 @@ class Cp1251Segmenter {
 };
 
 // UTF-8: characters are extended grapheme clusters, CR and LF always apart,
-// each byte of an invalid sequence a character of its own.
-template <class Next>
-class Utf8Segmenter {
+// each byte of an invalid sequence a character of its own. With kWtf8, an
+// encoded lone surrogate is a code point like any other.
+template <class Next, bool kWtf8>
+class UnicodeSegmenter {
  public:
-  Utf8Segmenter(Next& next, bool unify) : next_(next), breaks_(next, unify) {}
+  UnicodeSegmenter(Next& next, bool unify) : next_(next), breaks_(next, unify) {}
 
   void Feed(const unsigned char* begin, const unsigned char* end) {
     tables_ = &GetTables();
@@ -269,7 +270,7 @@ class Utf8Segmenter {
         continue;
       }
       char32_t cp = 0;
-      const int n = utf8::Decode(p, end, cp);
+      const int n = utf8::Decode<kWtf8>(p, end, cp);
       if (n > 0) {
         CodePoint(cp, p, n, true);
         p += n;
@@ -303,7 +304,7 @@ class Utf8Segmenter {
   const unsigned char* CompletePartial(const unsigned char* p, const unsigned char* end) {
     for (;;) {
       char32_t cp = 0;
-      const int n = utf8::Decode(partial_, partial_ + partial_len_, cp);
+      const int n = utf8::Decode<kWtf8>(partial_, partial_ + partial_len_, cp);
       if (n > 0) {
         partial_len_ = 0;
         CodePoint(cp, partial_, n, false);
@@ -414,6 +415,11 @@ class Utf8Segmenter {
   bool last_simple_ = false;
   utf8proc_int32_t gb_state_ = 0;
 };
+
+template <class Next>
+using Utf8Segmenter = UnicodeSegmenter<Next, false>;
+template <class Next>
+using Wtf8Segmenter = UnicodeSegmenter<Next, true>;
 
 }  // namespace bukvoplet::detail
 

@@ -41,8 +41,14 @@ class Pipeline final : public Stream::Impl {
 
 template <class Sink>
 std::unique_ptr<Stream::Impl> MakePipeline(Sink sink, const StreamOptions& o) {
-  if (o.encoding == Encoding::Cp1251)
-    return std::make_unique<Pipeline<Sink, Cp1251Segmenter>>(sink, o.unify_line_breaks);
+  switch (o.encoding) {
+    case Encoding::Cp1251:
+      return std::make_unique<Pipeline<Sink, Cp1251Segmenter>>(sink, o.unify_line_breaks);
+    case Encoding::Wtf8:
+      return std::make_unique<Pipeline<Sink, Wtf8Segmenter>>(sink, o.unify_line_breaks);
+    case Encoding::Utf8:
+      break;
+  }
   return std::make_unique<Pipeline<Sink, Utf8Segmenter>>(sink, o.unify_line_breaks);
 }
 

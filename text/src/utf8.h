@@ -10,7 +10,9 @@ namespace bukvoplet::utf8 {
 // Decodes the sequence that starts at `p` (p < end) into `cp`. Returns its
 // length (1..4); 0 if the bytes up to `end` are a proper beginning of a valid
 // sequence, so that more input is needed to tell; -1 if the byte at `p` does
-// not begin a valid sequence.
+// not begin a valid sequence. With kSurrogates, an encoded surrogate
+// (ED A0..BF 80..BF, as WTF-8 writes lone surrogates) decodes too.
+template <bool kSurrogates = false>
 inline int Decode(const unsigned char* p, const unsigned char* end, char32_t& cp) {
   const unsigned char b0 = *p;
   if (b0 < 0x80) {
@@ -26,7 +28,7 @@ inline int Decode(const unsigned char* p, const unsigned char* end, char32_t& cp
     n = 3;
     cp = b0 & 0x0F;
     if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
+    if (b0 == 0xED && !kSurrogates) hi = 0x9F;
   } else if (b0 >= 0xF0 && b0 <= 0xF4) {
     n = 4;
     cp = b0 & 0x07;
@@ -44,7 +46,7 @@ inline int Decode(const unsigned char* p, const unsigned char* end, char32_t& cp
   return n;
 }
 
-// Appends the UTF-8 form of `cp` (a valid scalar value) to `out`.
+// Appends the UTF-8 form of `cp` to `out` (a surrogate gets its WTF-8 form).
 inline void Append(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));

@@ -5,6 +5,9 @@
 //              grapheme cluster), except that CR and LF are always characters
 //              of their own. Each byte of an invalid UTF-8 sequence is a
 //              character of its own and passes through unchanged.
+//   * Wtf8   - UTF-8 that may also hold lone surrogates, written as WTF-8
+//              does (text from UTF-16 may have them); each one is a
+//              character of its own. See bukvoplet/utf16.h.
 //   * Cp1251 - Windows-1251: every byte is one character.
 //
 // Character classes the operations rest on:
@@ -25,7 +28,7 @@
 
 namespace bukvoplet {
 
-enum class Encoding { Utf8, Cp1251 };
+enum class Encoding { Utf8, Wtf8, Cp1251 };
 
 enum class Operation { MaskWordTails, ExtractInitials, ExtractCapitalInitials };
 
