@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "classes.h"
+#include "fast.h"
 #include "utf8.h"
 
 namespace bukvoplet::detail {
@@ -108,6 +109,22 @@ class Masker {
   // The input has ended: blanks still held are trailing.
   void Finish() { held_.Clear(); }
 
+  // For the fast path, which hands over whole words and only separators
+  // that are known not to be trailing, and only while nothing is held.
+  bool ReadyForRun() const { return started_ && held_.empty(); }
+  bool prev_separator() const { return prev_separator_; }
+  // A word, or the rest of one: its initial (when `initial` is not null; only
+  // right behind a separator) and `masked` more characters, none blank.
+  void RunWord(const char* initial, std::size_t n, Kind k, std::uint64_t masked) {
+    if (initial) sink_.Initial(initial, n, k);
+    if (masked) sink_.MaskedRun(masked);
+    prev_separator_ = false;
+  }
+  void RunSeparator(Kind k) {
+    sink_.Separator(k);
+    prev_separator_ = true;
+  }
+
  private:
   void Place(const char* p, std::size_t n, Kind k) {
     if (IsSeparator(k)) {
@@ -137,6 +154,7 @@ struct TrimSink {
   void Separator(Kind k) { out->push_back(SeparatorByte(k)); }
   void Initial(const char* p, std::size_t n, Kind) { out->append(p, n); }
   void Masked(const char* p, std::size_t n, Kind) { out->append(p, n); }
+  void MaskedRun(std::uint64_t) {}  // the fast path never runs for trimming
   void Finish() {}
 };
 
@@ -152,6 +170,7 @@ struct MaskSink {
   }
   void Initial(const char* p, std::size_t n, Kind) { out->append(p, n); }
   void Masked(const char*, std::size_t, Kind) { out->push_back('*'); }
+  void MaskedRun(std::uint64_t n) { out->append(n, '*'); }
   void Finish() {}
 };
 
@@ -174,6 +193,7 @@ struct InitialsSink {
     if (k != kStar) out->append(p, n);
   }
   void Masked(const char*, std::size_t, Kind) { Close(); }
+  void MaskedRun(std::uint64_t) { Close(); }
   void Finish() { Close(); }
 
  private:
@@ -193,6 +213,7 @@ struct CapitalsSink {
     if (k == kCapital) out->append(p, n);
   }
   void Masked(const char*, std::size_t, Kind) {}
+  void MaskedRun(std::uint64_t) {}
   void Finish() {}
 };
 
@@ -229,11 +250,20 @@ class LineBreaks {
 template <class Next>
 class Cp1251Segmenter {
  public:
-  Cp1251Segmenter(Next& next, bool unify) : next_(next), breaks_(next, unify) {}
+  Cp1251Segmenter(Next& next, bool unify, bool fast)
+      : next_(next), breaks_(next, unify), unify_(unify), fast_(fast) {}
 
   void Feed(const unsigned char* p, const unsigned char* end) {
-    const Kind* kinds = GetTables().cp1251;
+    const Tables& tables = GetTables();
+    const Kind* kinds = tables.cp1251;
+    retry_from_ = p;
     for (; p < end; ++p) {
+      if (fast_ && p >= retry_from_ && next_.ReadyForRun() && !IsBlank(kinds[*p])) {
+        const auto r = runner_.Run(next_, tables, unify_, p, end);
+        retry_from_ = r.retry_from;
+        p = r.stopped;
+        if (p == end) break;
+      }
       const Kind k = kinds[*p];
       if (k == kCR || k == kLF) {
         breaks_.CrOrLf(static_cast<char>(*p));
@@ -249,6 +279,10 @@ class Cp1251Segmenter {
  private:
   Next& next_;
   LineBreaks<Next> breaks_;
+  bool unify_;
+  bool fast_;
+  const unsigned char* retry_from_ = nullptr;
+  fast::Runner<false> runner_;
 };
 
 // UTF-8: characters are extended grapheme clusters, CR and LF always apart,
@@ -257,13 +291,22 @@ class Cp1251Segmenter {
 template <class Next, bool kWtf8>
 class UnicodeSegmenter {
  public:
-  UnicodeSegmenter(Next& next, bool unify) : next_(next), breaks_(next, unify) {}
+  UnicodeSegmenter(Next& next, bool unify, bool fast)
+      : next_(next), breaks_(next, unify), unify_(unify), fast_(fast) {}
 
   void Feed(const unsigned char* begin, const unsigned char* end) {
     tables_ = &GetTables();
     const unsigned char* p = begin;
     if (partial_len_ > 0) p = CompletePartial(p, end);
+    const unsigned char* retry_from = p;
     while (p < end) {
+      if (fast_ && p >= retry_from && FastPathFits(*p)) {
+        EndCluster();  // certain: both it and what follows are simple
+        const auto r = runner_.Run(next_, *tables_, unify_, p, end);
+        retry_from = r.retry_from;
+        p = r.stopped;
+        if (p == end) break;
+      }
       if (*p < 0x80) {
         CodePoint(*p, p, 1, true);
         ++p;
@@ -300,6 +343,13 @@ class UnicodeSegmenter {
   std::int64_t FirstInvalidOffset() const { return first_invalid_; }
 
  private:
+  // Whether the fast path may take over before byte `b`: the open cluster
+  // is one simple code point that is no blank, and `b` begins a simple one.
+  bool FastPathFits(unsigned char b) const {
+    if (!cluster_ || !cluster_single_ || !last_simple_ || cluster_first_cp_ <= 0x20) return false;
+    return (b > 0x20 && b < 0x80) || fast::IsFastLead(b);
+  }
+
   // Continues the sequence that the previous chunk ended inside.
   const unsigned char* CompletePartial(const unsigned char* p, const unsigned char* end) {
     for (;;) {
@@ -392,6 +442,9 @@ class UnicodeSegmenter {
 
   Next& next_;
   LineBreaks<Next> breaks_;
+  bool unify_;
+  bool fast_;
+  fast::Runner<true> runner_;
   const Tables* tables_ = nullptr;
   std::int64_t fed_ = 0;
   std::int64_t first_invalid_ = -1;

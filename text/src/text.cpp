@@ -1,16 +1,9 @@
 #include "bukvoplet/text.h"
 
 #include "engine.h"
+#include "plain.h"
 
 namespace bukvoplet {
-
-class Stream::Impl {
- public:
-  virtual ~Impl() = default;
-  virtual void Feed(std::string_view chunk, std::string& out) = 0;
-  virtual void Finish(std::string& out) = 0;
-  virtual std::int64_t FirstInvalidOffset() const = 0;
-};
 
 namespace {
 
@@ -19,7 +12,8 @@ using namespace detail;
 template <class Sink, template <class> class Segmenter>
 class Pipeline final : public Stream::Impl {
  public:
-  Pipeline(Sink sink, bool unify) : sink_(sink), masker_(sink_), segmenter_(masker_, unify) {}
+  Pipeline(Sink sink, bool unify, bool fast)
+      : sink_(sink), masker_(sink_), segmenter_(masker_, unify, fast) {}
 
   void Feed(std::string_view chunk, std::string& out) override {
     sink_.out = &out;
@@ -40,31 +34,36 @@ class Pipeline final : public Stream::Impl {
 };
 
 template <class Sink>
-std::unique_ptr<Stream::Impl> MakePipeline(Sink sink, const StreamOptions& o) {
+std::unique_ptr<Stream::Impl> MakePipeline(Sink sink, const StreamOptions& o, bool fast) {
+  const bool unify = o.unify_line_breaks;
   switch (o.encoding) {
     case Encoding::Cp1251:
-      return std::make_unique<Pipeline<Sink, Cp1251Segmenter>>(sink, o.unify_line_breaks);
+      return std::make_unique<Pipeline<Sink, Cp1251Segmenter>>(sink, unify, fast);
     case Encoding::Wtf8:
-      return std::make_unique<Pipeline<Sink, Wtf8Segmenter>>(sink, o.unify_line_breaks);
+      return std::make_unique<Pipeline<Sink, Wtf8Segmenter>>(sink, unify, fast);
     case Encoding::Utf8:
       break;
   }
-  return std::make_unique<Pipeline<Sink, Utf8Segmenter>>(sink, o.unify_line_breaks);
+  return std::make_unique<Pipeline<Sink, Utf8Segmenter>>(sink, unify, fast);
 }
 
-std::unique_ptr<Stream::Impl> MakeImpl(Operation op, const StreamOptions& o) {
+}  // namespace
+
+std::unique_ptr<Stream::Impl> detail::MakeImpl(Operation op, const StreamOptions& o, bool fast) {
   switch (op) {
     case Operation::ExtractInitials:
-      return MakePipeline(InitialsSink{}, o);
+      return MakePipeline(InitialsSink{}, o, fast);
     case Operation::ExtractCapitalInitials:
-      return MakePipeline(CapitalsSink{}, o);
+      return MakePipeline(CapitalsSink{}, o, fast);
     case Operation::MaskWordTails:
       break;
   }
   MaskSink sink;
   sink.unify_line_breaks = o.unify_line_breaks;
-  return MakePipeline(sink, o);
+  return MakePipeline(sink, o, fast);
 }
+
+namespace {
 
 std::string Run(std::unique_ptr<Stream::Impl> impl, std::string_view text, std::size_t reserve) {
   std::string out;
@@ -76,7 +75,9 @@ std::string Run(std::unique_ptr<Stream::Impl> impl, std::string_view text, std::
 
 }  // namespace
 
-Stream::Stream(Operation operation, StreamOptions options) : impl_(MakeImpl(operation, options)) {}
+Stream::Stream(Operation operation, StreamOptions options)
+    : impl_(detail::MakeImpl(operation, options, true)) {}
+Stream::Stream(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Stream::~Stream() = default;
 Stream::Stream(Stream&&) noexcept = default;
 Stream& Stream::operator=(Stream&&) noexcept = default;
@@ -86,12 +87,12 @@ void Stream::Finish(std::string& out) { impl_->Finish(out); }
 std::int64_t Stream::FirstInvalidOffset() const { return impl_->FirstInvalidOffset(); }
 
 std::string TrimBlanks(std::string_view text, Encoding encoding) {
-  return Run(MakePipeline(TrimSink{}, StreamOptions{encoding, false}), text, text.size());
+  return Run(MakePipeline(TrimSink{}, StreamOptions{encoding, false}, false), text, text.size());
 }
 
 std::string Apply(Operation operation, std::string_view text, Encoding encoding) {
   const std::size_t reserve = operation == Operation::MaskWordTails ? text.size() : 0;
-  return Run(MakeImpl(operation, StreamOptions{encoding, false}), text, reserve);
+  return Run(detail::MakeImpl(operation, StreamOptions{encoding, false}, true), text, reserve);
 }
 
 std::string MaskWordTails(std::string_view text, Encoding encoding) {

@@ -87,6 +87,8 @@ class Stream {
   std::int64_t FirstInvalidOffset() const;
 
   class Impl;
+  // For the library's own use: a stream over a given engine.
+  explicit Stream(std::unique_ptr<Impl> impl);
 
  private:
   std::unique_ptr<Impl> impl_;
