@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,8 @@ class HeldBlanks {
 template <class Sink>
 class Masker {
  public:
+  static constexpr bool kFast = Sink::kFast;
+
   explicit Masker(Sink& sink) : sink_(sink) {}
 
   void Char(const char* p, std::size_t n, Kind k) {
@@ -109,21 +112,12 @@ class Masker {
   // The input has ended: blanks still held are trailing.
   void Finish() { held_.Clear(); }
 
-  // For the fast path, which hands over whole words and only separators
-  // that are known not to be trailing, and only while nothing is held.
+  // For the fast path, which writes whole words and only separators that
+  // are known not to be trailing, and only while nothing is held.
   bool ReadyForRun() const { return started_ && held_.empty(); }
   bool prev_separator() const { return prev_separator_; }
-  // A word, or the rest of one: its initial (when `initial` is not null; only
-  // right behind a separator) and `masked` more characters, none blank.
-  void RunWord(const char* initial, std::size_t n, Kind k, std::uint64_t masked) {
-    if (initial) sink_.Initial(initial, n, k);
-    if (masked) sink_.MaskedRun(masked);
-    prev_separator_ = false;
-  }
-  void RunSeparator(Kind k) {
-    sink_.Separator(k);
-    prev_separator_ = true;
-  }
+  void set_prev_separator(bool b) { prev_separator_ = b; }
+  Sink& sink() { return sink_; }
 
  private:
   void Place(const char* p, std::size_t n, Kind k) {
@@ -150,15 +144,31 @@ class Masker {
 inline char SeparatorByte(Kind k) { return k == kSpace ? ' ' : k == kCR ? '\r' : '\n'; }
 
 struct TrimSink {
+  static constexpr bool kFast = false;  // keeps every character: no word to mask whole
   std::string* out = nullptr;
   void Separator(Kind k) { out->push_back(SeparatorByte(k)); }
   void Initial(const char* p, std::size_t n, Kind) { out->append(p, n); }
   void Masked(const char* p, std::size_t n, Kind) { out->append(p, n); }
-  void MaskedRun(std::uint64_t) {}  // the fast path never runs for trimming
   void Finish() {}
 };
 
+// What the fast path writes, straight into the output buffer at w. It may
+// store up to Runner::kSlack bytes beyond what it keeps.
+inline void CopyInitial(const unsigned char* p, std::size_t n, char*& w) {
+  std::memcpy(w, p, 2);  // the word goes on behind a one-byte initial
+  w += n;
+}
+inline void Stars(std::uint64_t n, char*& w) {
+  char* const end = w + n;
+  do {
+    std::memset(w, '*', 32);  // a whole-block store, most words need one
+    w += 32;
+  } while (w < end);
+  w = end;
+}
+
 struct MaskSink {
+  static constexpr bool kFast = true;
   std::string* out = nullptr;
   bool unify_line_breaks = false;
   void Separator(Kind k) {
@@ -170,11 +180,29 @@ struct MaskSink {
   }
   void Initial(const char* p, std::size_t n, Kind) { out->append(p, n); }
   void Masked(const char*, std::size_t, Kind) { out->push_back('*'); }
-  void MaskedRun(std::uint64_t n) { out->append(n, '*'); }
   void Finish() {}
+
+  void FastInitial(const unsigned char* p, std::size_t n, Kind, char*& w) { CopyInitial(p, n, w); }
+  void FastMasked(std::uint64_t n, char*& w) {
+    if (n) Stars(n, w);
+  }
+  void FastSeparators(const unsigned char* p, std::size_t n, bool unify, char*& w) {
+    if (!unify) {
+      std::memcpy(w, p, n);
+      w += n;
+      return;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+      if (p[j] == ' ')
+        *w++ = ' ';
+      else if (!(p[j] == '\n' && j > 0 && p[j - 1] == '\r'))
+        *w++ = '\n';  // a line break, written as LF
+    }
+  }
 };
 
 struct InitialsSink {
+  static constexpr bool kFast = true;
   std::string* out = nullptr;
   std::uint64_t open_crs = 0;  // CRs on top of the stack, not yet written
 
@@ -193,10 +221,45 @@ struct InitialsSink {
     if (k != kStar) out->append(p, n);
   }
   void Masked(const char*, std::size_t, Kind) { Close(); }
-  void MaskedRun(std::uint64_t) { Close(); }
   void Finish() { Close(); }
 
+  // The fast path starts behind a character that is no blank, so no CR is
+  // open then, and it writes at most as many as its window holds.
+  void FastInitial(const unsigned char* p, std::size_t n, Kind k, char*& w) {
+    FastClose(w);
+    if (k != kStar) CopyInitial(p, n, w);
+  }
+  void FastMasked(std::uint64_t n, char*& w) {
+    if (n) FastClose(w);
+  }
+  void FastSeparators(const unsigned char* p, std::size_t n, bool unify, char*& w) {
+    for (std::size_t j = 0; j < n; ++j) {
+      const unsigned char c = p[j];
+      if (c == ' ') {
+        FastClose(w);
+      } else if (!unify) {
+        FastLineChar(c == '\r' ? kCR : kLF, w);
+      } else if (!(c == '\n' && j > 0 && p[j - 1] == '\r')) {
+        FastLineChar(kCR, w);
+        FastLineChar(kLF, w);
+      }
+    }
+  }
+
  private:
+  void FastClose(char*& w) {
+    for (; open_crs > 0; --open_crs) *w++ = '\r';
+  }
+  void FastLineChar(Kind k, char*& w) {
+    if (k == kCR) {
+      ++open_crs;
+    } else if (open_crs > 0) {
+      --open_crs;
+    } else {
+      *w++ = '\n';
+    }
+  }
+
   // Another character covers the open CRs: no LF can reach them any more.
   void Close() {
     if (open_crs > 0) {
@@ -207,14 +270,20 @@ struct InitialsSink {
 };
 
 struct CapitalsSink {
+  static constexpr bool kFast = true;
   std::string* out = nullptr;
   void Separator(Kind) {}
   void Initial(const char* p, std::size_t n, Kind k) {
     if (k == kCapital) out->append(p, n);
   }
   void Masked(const char*, std::size_t, Kind) {}
-  void MaskedRun(std::uint64_t) {}
   void Finish() {}
+
+  void FastInitial(const unsigned char* p, std::size_t n, Kind k, char*& w) {
+    if (k == kCapital) CopyInitial(p, n, w);
+  }
+  void FastMasked(std::uint64_t, char*&) {}
+  void FastSeparators(const unsigned char*, std::size_t, bool, char*&) {}
 };
 
 // Reads CR LF, lone CR and lone LF each as one CR LF when asked to;
@@ -258,11 +327,13 @@ class Cp1251Segmenter {
     const Kind* kinds = tables.cp1251;
     retry_from_ = p;
     for (; p < end; ++p) {
-      if (fast_ && p >= retry_from_ && next_.ReadyForRun() && !IsBlank(kinds[*p])) {
-        const auto r = runner_.Run(next_, tables, unify_, p, end);
-        retry_from_ = r.retry_from;
-        p = r.stopped;
-        if (p == end) break;
+      if constexpr (Next::kFast) {
+        if (fast_ && p >= retry_from_ && next_.ReadyForRun() && !IsBlank(kinds[*p])) {
+          const auto r = runner_.Run(next_, tables, unify_, *next_.sink().out, p, end);
+          retry_from_ = r.retry_from;
+          p = r.stopped;
+          if (p == end) break;
+        }
       }
       const Kind k = kinds[*p];
       if (k == kCR || k == kLF) {
@@ -300,12 +371,14 @@ class UnicodeSegmenter {
     if (partial_len_ > 0) p = CompletePartial(p, end);
     const unsigned char* retry_from = p;
     while (p < end) {
-      if (fast_ && p >= retry_from && FastPathFits(*p)) {
-        EndCluster();  // certain: both it and what follows are simple
-        const auto r = runner_.Run(next_, *tables_, unify_, p, end);
-        retry_from = r.retry_from;
-        p = r.stopped;
-        if (p == end) break;
+      if constexpr (Next::kFast) {
+        if (fast_ && p >= retry_from && FastPathFits(*p)) {
+          EndCluster();  // certain: both it and what follows are simple
+          const auto r = runner_.Run(next_, *tables_, unify_, *next_.sink().out, p, end);
+          retry_from = r.retry_from;
+          p = r.stopped;
+          if (p == end) break;
+        }
       }
       if (*p < 0x80) {
         CodePoint(*p, p, 1, true);

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -136,14 +137,28 @@ inline Block ClassifyCp1251(const unsigned char* p) { return ClassifyCp1251Plain
 
 #endif
 
+inline unsigned Popcount(std::uint64_t x) {
+#if defined(__POPCNT__)
+  return static_cast<unsigned>(__builtin_popcountll(x));
+#else
+  // Without the instruction the builtin is a library call; this is inline.
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<unsigned>((x * 0x0101010101010101ULL) >> 56);
+#endif
+}
+
 // Walks plain text a word at a time, handing whole words and separators to
-// the masker. `kUtf8` chooses the encoding; `kinds` gives the kind of a
-// Windows-1251 byte, `tables` the flags of a code point.
+// the masker's sink, which writes them straight into the output buffer.
+// `kUtf8` chooses the encoding.
 template <bool kUtf8>
 class Runner {
  public:
   static constexpr std::size_t kWindow = 4096;  // bytes classified at a time
   static constexpr std::size_t kBlocks = kWindow / 64;
+  // Room a sink may write beyond what it keeps (whole-block stores).
+  static constexpr std::size_t kSlack = 64;
 
   // Where a run ended, and from where the fast path may be tried again.
   struct Result {
@@ -152,28 +167,39 @@ class Runner {
   };
 
   // Runs from p, a character boundary behind which no character is open and
-  // no blank is held. Returns a character boundary at which the same holds,
-  // except that the masker may be in a word. `unify` reads every CR LF, lone
-  // CR and lone LF as one CR LF.
+  // no blank is held, the last character placed being no blank. Returns a
+  // character boundary at which the same holds, except that the masker may
+  // be in a word. `unify` reads every CR LF, lone CR and lone LF as one
+  // CR LF.
   template <class Masker>
-  Result Run(Masker& masker, const Tables& tables, bool unify, const unsigned char* p,
-             const unsigned char* end) {
+  Result Run(Masker& masker, const Tables& tables, bool unify, std::string& out,
+             const unsigned char* p, const unsigned char* end) {
+    auto& sink = masker.sink();
+    bool after_separator = masker.prev_separator();
     const unsigned char* q = p;  // the window starts here; all before is done
     for (;;) {
       const std::size_t n = static_cast<std::size_t>(end - q) < kWindow
                                 ? static_cast<std::size_t>(end - q) : kWindow;
       if (n < 2) return {q, end};
       Classify(q, n);
+      // A window never writes more than it reads.
+      const std::size_t used = out.size();
+      out.resize(used + n + kSlack);
+      char* w = out.data() + used;
       const std::size_t nbits = (n + 63) / 64 * 64;
       std::size_t i = 0;  // done up to q + i
+      Result stopped{nullptr, nullptr};
       for (;;) {
         // The word (or the rest of it) from i.
         const std::size_t e = NextEvent(i, nbits);
         if (e >= n) break;  // it does not end in this window
-        if (Test(stop_, e)) return {q + i, q + e + 1};
+        if (Test(stop_, e)) {
+          stopped = {q + i, q + e + 1};
+          break;
+        }
         if (e > i) {
-          const std::size_t chars = (e - i) - CountCont(i, e);
-          if (masker.prev_separator()) {
+          std::size_t chars = (e - i) - CountCont(i, e);
+          if (after_separator) {
             const unsigned char* init = q + i;
             std::size_t len = 1;
             Kind k;
@@ -187,31 +213,29 @@ class Runner {
             } else {
               k = tables.cp1251[*init];
             }
-            masker.RunWord(reinterpret_cast<const char*>(init), len, k, chars - 1);
-          } else {
-            masker.RunWord(nullptr, 0, kOther, chars);
+            sink.FastInitial(init, len, k, w);
+            --chars;
           }
+          sink.FastMasked(chars, w);
+          after_separator = false;
           i = e;
         }
         // The separators from e: written only when a character that is no
         // blank follows, which shows they are not trailing.
-        const std::size_t f = NextNonSeparator(e, nbits);
+        const std::size_t f = Test(sep_, e + 1) ? NextNonSeparator(e + 1, nbits) : e + 1;
         if (f >= n) break;
-        if (Test(stop_, f)) return {q + e, q + f + 1};
-        for (std::size_t j = e; j < f; ++j) {
-          const unsigned char c = q[j];
-          if (!unify) {
-            masker.RunSeparator(c == ' ' ? kSpace : c == '\r' ? kCR : kLF);
-          } else if (c == ' ') {
-            masker.RunSeparator(kSpace);
-          } else if (!(c == '\n' && j > e && q[j - 1] == '\r')) {
-            masker.RunSeparator(kCR);
-            masker.RunSeparator(kLF);
-          }
+        if (Test(stop_, f)) {
+          stopped = {q + e, q + f + 1};
+          break;
         }
+        sink.FastSeparators(q + e, f - e, unify, w);
+        after_separator = true;
         i = f;
       }
-      // Start the next window where the unfinished part begins.
+      out.resize(static_cast<std::size_t>(w - out.data()));
+      masker.set_prev_separator(after_separator);
+      if (stopped.stopped) return stopped;
+      // Go on with a window that starts where the unfinished part begins.
       if (i == 0) return {q, q + n};  // a word or a run of separators longer than a window
       q += i;
     }
@@ -240,40 +264,42 @@ class Runner {
     }
   }
 
-  static bool TestBit(std::uint64_t m, std::size_t i) { return (m >> (i % 64)) & 1; }
-  bool Test(const std::uint64_t* m, std::size_t i) const { return TestBit(m[i / 64], i); }
+  bool Test(const std::uint64_t* m, std::size_t i) const { return (m[i / 64] >> (i % 64)) & 1; }
+
+  static std::uint64_t From(std::size_t i) { return ~std::uint64_t{0} << (i % 64); }
 
   // The first separator or stop byte at or after i, or nbits.
   std::size_t NextEvent(std::size_t i, std::size_t nbits) const {
-    for (std::size_t b = i / 64; b * 64 < nbits; ++b) {
-      std::uint64_t m = sep_[b] | stop_[b];
-      if (b == i / 64) m &= ~std::uint64_t{0} << (i % 64);
-      if (m) return b * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+    std::size_t b = i / 64;
+    std::uint64_t m = (sep_[b] | stop_[b]) & From(i);
+    while (!m) {
+      if (++b * 64 >= nbits) return nbits;
+      m = sep_[b] | stop_[b];
     }
-    return nbits;
+    return b * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
   }
 
   // The first byte at or after i that is no separator, or nbits.
   std::size_t NextNonSeparator(std::size_t i, std::size_t nbits) const {
-    for (std::size_t b = i / 64; b * 64 < nbits; ++b) {
-      std::uint64_t m = ~sep_[b];
-      if (b == i / 64) m &= ~std::uint64_t{0} << (i % 64);
-      if (m) return b * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+    std::size_t b = i / 64;
+    if (b * 64 >= nbits) return nbits;
+    std::uint64_t m = ~sep_[b] & From(i);
+    while (!m) {
+      if (++b * 64 >= nbits) return nbits;
+      m = ~sep_[b];
     }
-    return nbits;
+    return b * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
   }
 
-  // Continuation bytes in [i, e).
+  // Continuation bytes in [i, e), i < e.
   std::size_t CountCont(std::size_t i, std::size_t e) const {
     if constexpr (!kUtf8) return 0;
-    std::size_t count = 0;
-    for (std::size_t b = i / 64; b * 64 < e; ++b) {
-      std::uint64_t m = cont_[b];
-      if (b == i / 64) m &= ~std::uint64_t{0} << (i % 64);
-      if (b == e / 64) m &= (std::uint64_t{1} << (e % 64)) - 1;
-      count += static_cast<std::size_t>(__builtin_popcountll(m));
-    }
-    return count;
+    const std::size_t first = i / 64, last = (e - 1) / 64;
+    const std::uint64_t to_e = ~std::uint64_t{0} >> (63 - (e - 1) % 64);
+    if (first == last) return Popcount(cont_[first] & From(i) & to_e);
+    std::size_t count = Popcount(cont_[first] & From(i));
+    for (std::size_t b = first + 1; b < last; ++b) count += Popcount(cont_[b]);
+    return count + Popcount(cont_[last] & to_e);
   }
 
   std::uint64_t sep_[kBlocks];
