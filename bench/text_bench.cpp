@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -15,7 +16,7 @@
 namespace {
 
 const std::string& Verse() {
-  static const std::string verse = bench::MakeVerse(16 << 20);
+  static const std::string verse = bench::MakeVerse(std::getenv("VERSE_MIB") ? std::atoi(std::getenv("VERSE_MIB")) << 20 : 16 << 20);
   return verse;
 }
 

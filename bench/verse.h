@@ -1,4 +1,4 @@
-// A generated Russian verse of any size, the same every time: lines of 3 to
+// A generated Russian verse of about any size (whole lines, at most `bytes`), the same every time: lines of 3 to
 // 8 words, each line starting with a capital, a comma now and then.
 #ifndef BUKVOPLET_BENCH_VERSE_H
 #define BUKVOPLET_BENCH_VERSE_H
@@ -54,7 +54,8 @@ inline std::string MakeVerse(std::size_t bytes) {
     }
     s += '\n';
   }
-  s.resize(bytes);
+  // Cut at a line's end, never inside a character.
+  s.resize(s.rfind('\n', bytes - 1) + 1);
   return s;
 }
 

@@ -75,7 +75,29 @@ std::vector<std::size_t> Cuts(std::mt19937& rng, std::size_t size) {
   }
 }
 
-TEST(FastPath, SameAsGeneralPath) {
+// Every form of the masking the processor can run.
+class FastPathForms : public ::testing::TestWithParam<bukvoplet::detail::fast::MaskWindowFn> {
+ protected:
+  void SetUp() override {
+    saved_ = bukvoplet::detail::fast::MaskWindowInUse();
+    bukvoplet::detail::fast::MaskWindowInUse() = GetParam();
+  }
+  void TearDown() override { bukvoplet::detail::fast::MaskWindowInUse() = saved_; }
+  bukvoplet::detail::fast::MaskWindowFn saved_ = nullptr;
+};
+
+std::vector<bukvoplet::detail::fast::MaskWindowFn> Forms() {
+  std::vector<bukvoplet::detail::fast::MaskWindowFn> forms = {
+      bukvoplet::detail::fast::MaskWindowPlain()};
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("ssse3")) forms.push_back(bukvoplet::detail::fast::MaskWindowSsse3());
+#endif
+  return forms;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FastPathForms, ::testing::ValuesIn(Forms()));
+
+TEST_P(FastPathForms, SameAsGeneralPath) {
   std::mt19937 rng(777);
   for (int i = 0; i < 600; ++i) {
     const int odd = i % 3 == 0 ? 0 : i % 3 == 1 ? 5 : 100;

@@ -83,7 +83,8 @@ class HeldBlanks {
 template <class Sink>
 class Masker {
  public:
-  static constexpr bool kFast = Sink::kFast;
+  using SinkType = Sink;
+  static constexpr bool kFast = Sink::kFastKind != fast::FastKind::kNone;
 
   explicit Masker(Sink& sink) : sink_(sink) {}
 
@@ -144,7 +145,7 @@ class Masker {
 inline char SeparatorByte(Kind k) { return k == kSpace ? ' ' : k == kCR ? '\r' : '\n'; }
 
 struct TrimSink {
-  static constexpr bool kFast = false;  // keeps every character: no word to mask whole
+  static constexpr auto kFastKind = fast::FastKind::kNone;  // keeps every character as it is
   std::string* out = nullptr;
   void Separator(Kind k) { out->push_back(SeparatorByte(k)); }
   void Initial(const char* p, std::size_t n, Kind) { out->append(p, n); }
@@ -152,23 +153,15 @@ struct TrimSink {
   void Finish() {}
 };
 
-// What the fast path writes, straight into the output buffer at w. It may
-// store up to Runner::kSlack bytes beyond what it keeps.
+// The fast path writes straight into the output buffer at w; it may store
+// up to Runner::kSlack bytes beyond what it keeps.
 inline void CopyInitial(const unsigned char* p, std::size_t n, char*& w) {
   std::memcpy(w, p, 2);  // the word goes on behind a one-byte initial
   w += n;
 }
-inline void Stars(std::uint64_t n, char*& w) {
-  char* const end = w + n;
-  do {
-    std::memset(w, '*', 32);  // a whole-block store, most words need one
-    w += 32;
-  } while (w < end);
-  w = end;
-}
 
 struct MaskSink {
-  static constexpr bool kFast = true;
+  static constexpr auto kFastKind = fast::FastKind::kMask;  // writes straight from the masks
   std::string* out = nullptr;
   bool unify_line_breaks = false;
   void Separator(Kind k) {
@@ -181,28 +174,10 @@ struct MaskSink {
   void Initial(const char* p, std::size_t n, Kind) { out->append(p, n); }
   void Masked(const char*, std::size_t, Kind) { out->push_back('*'); }
   void Finish() {}
-
-  void FastInitial(const unsigned char* p, std::size_t n, Kind, char*& w) { CopyInitial(p, n, w); }
-  void FastMasked(std::uint64_t n, char*& w) {
-    if (n) Stars(n, w);
-  }
-  void FastSeparators(const unsigned char* p, std::size_t n, bool unify, char*& w) {
-    if (!unify) {
-      std::memcpy(w, p, n);
-      w += n;
-      return;
-    }
-    for (std::size_t j = 0; j < n; ++j) {
-      if (p[j] == ' ')
-        *w++ = ' ';
-      else if (!(p[j] == '\n' && j > 0 && p[j - 1] == '\r'))
-        *w++ = '\n';  // a line break, written as LF
-    }
-  }
 };
 
 struct InitialsSink {
-  static constexpr bool kFast = true;
+  static constexpr auto kFastKind = fast::FastKind::kInitials;
   std::string* out = nullptr;
   std::uint64_t open_crs = 0;  // CRs on top of the stack, not yet written
 
@@ -229,20 +204,13 @@ struct InitialsSink {
     FastClose(w);
     if (k != kStar) CopyInitial(p, n, w);
   }
-  void FastMasked(std::uint64_t n, char*& w) {
-    if (n) FastClose(w);
-  }
-  void FastSeparators(const unsigned char* p, std::size_t n, bool unify, char*& w) {
+  // Separators as they come (line breaks not unified).
+  void FastSeparators(const unsigned char* p, std::size_t n, char*& w) {
     for (std::size_t j = 0; j < n; ++j) {
-      const unsigned char c = p[j];
-      if (c == ' ') {
+      if (p[j] == ' ')
         FastClose(w);
-      } else if (!unify) {
-        FastLineChar(c == '\r' ? kCR : kLF, w);
-      } else if (!(c == '\n' && j > 0 && p[j - 1] == '\r')) {
-        FastLineChar(kCR, w);
-        FastLineChar(kLF, w);
-      }
+      else
+        FastLineChar(p[j] == '\r' ? kCR : kLF, w);
     }
   }
 
@@ -270,7 +238,7 @@ struct InitialsSink {
 };
 
 struct CapitalsSink {
-  static constexpr bool kFast = true;
+  static constexpr auto kFastKind = fast::FastKind::kCapitals;
   std::string* out = nullptr;
   void Separator(Kind) {}
   void Initial(const char* p, std::size_t n, Kind k) {
@@ -282,8 +250,6 @@ struct CapitalsSink {
   void FastInitial(const unsigned char* p, std::size_t n, Kind k, char*& w) {
     if (k == kCapital) CopyInitial(p, n, w);
   }
-  void FastMasked(std::uint64_t, char*&) {}
-  void FastSeparators(const unsigned char*, std::size_t, bool, char*&) {}
 };
 
 // Reads CR LF, lone CR and lone LF each as one CR LF when asked to;

@@ -1,0 +1,22 @@
+#define BUKVOPLET_SHUFFLE 0
+#include "mask_window.inc"
+
+namespace bukvoplet::detail::fast {
+
+MaskWindowFn MaskWindowPlain() { return &MaskWindow; }
+
+namespace {
+MaskWindowFn Best() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("ssse3")) return MaskWindowSsse3();
+#endif
+  return MaskWindowPlain();
+}
+}  // namespace
+
+MaskWindowFn& MaskWindowInUse() {
+  static MaskWindowFn in_use = Best();
+  return in_use;
+}
+
+}  // namespace bukvoplet::detail::fast

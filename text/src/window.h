@@ -1,0 +1,41 @@
+// The bit masks of a window of text, and the masking of a window from them.
+// Kept apart from the rest so that the masking can be built for more than
+// one instruction set.
+#ifndef BUKVOPLET_WINDOW_H
+#define BUKVOPLET_WINDOW_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace bukvoplet::detail::fast {
+
+// Bit i describes byte i of the window. One block more at the end holds
+// separators and stops only, so that searches always end.
+struct Window {
+  static constexpr std::size_t kBytes = 4096;
+  static constexpr std::size_t kBlocks = kBytes / 64;
+  std::uint64_t sep[kBlocks + 1];     // space, CR, LF
+  std::uint64_t stop[kBlocks + 1];    // bytes the fast path does not take
+  std::uint64_t cont[kBlocks + 1];    // continuation bytes of two-byte characters
+  std::uint64_t cr[kBlocks + 1];
+  std::uint64_t lf[kBlocks + 1];
+  std::uint64_t starts[kBlocks + 1];  // word starts: no separator, right behind one
+};
+
+// Writes MaskWordTails of the window's text [q, q + done) at w and returns
+// the new end; may store up to 8 bytes beyond it. The window holds n bytes
+// from q; `done` is a word start, and no byte before it is a stop. `unify`
+// writes every CR LF, lone CR and lone LF as LF.
+using MaskWindowFn = char* (*)(const unsigned char* q, std::size_t n, std::size_t done,
+                               bool unify, const Window& m, char* w);
+
+// The same for UTF-8 and single-byte text (which has no continuation bytes).
+// The form in use: the best one for this processor, unless a test chose.
+MaskWindowFn& MaskWindowInUse();
+// The forms there are: plain C++, and with SSSE3 byte shuffles.
+MaskWindowFn MaskWindowPlain();
+MaskWindowFn MaskWindowSsse3();
+
+}  // namespace bukvoplet::detail::fast
+
+#endif
