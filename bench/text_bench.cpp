@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bukvoplet/cp1251.h"
 #include "bukvoplet/text.h"
 #include "verse.h"
+#include "window.h"
 
 namespace {
 
@@ -62,8 +64,25 @@ void WholeString(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
 }
 
+// The classification of windows alone, in each form.
+void Classify(benchmark::State& state, bukvoplet::detail::fast::ClassifyForms forms) {
+  namespace fast = bukvoplet::detail::fast;
+  const std::string& in = Verse();
+  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+  auto window = std::make_unique<fast::Window>();
+  for (auto _ : state) {
+    for (std::size_t at = 0; at + fast::Window::kBytes <= in.size(); at += fast::Window::kBytes)
+      forms.utf8(p + at, fast::Window::kBytes, true, *window);
+    benchmark::DoNotOptimize(window->stop[0]);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
+}
+
 using bukvoplet::Encoding;
 using Op = bukvoplet::Operation;
+BENCHMARK_CAPTURE(Classify, plain, bukvoplet::detail::fast::ClassifyPlain())->Name("classify/plain");
+BENCHMARK_CAPTURE(Classify, sse2, bukvoplet::detail::fast::ClassifySse2())->Name("classify/sse2");
+BENCHMARK_CAPTURE(Classify, avx2, bukvoplet::detail::fast::ClassifyAvx2())->Name("classify/avx2");
 BENCHMARK(Memcpy);
 BENCHMARK(Operation<Op::MaskWordTails, Encoding::Utf8>)->Name("mask/utf8");
 BENCHMARK(Operation<Op::ExtractInitials, Encoding::Utf8>)->Name("initials/utf8");

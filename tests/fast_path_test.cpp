@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <utf8proc.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,27 +76,46 @@ std::vector<std::size_t> Cuts(std::mt19937& rng, std::size_t size) {
   }
 }
 
-// Every form of the masking the processor can run.
-class FastPathForms : public ::testing::TestWithParam<bukvoplet::detail::fast::MaskWindowFn> {
- protected:
-  void SetUp() override {
-    saved_ = bukvoplet::detail::fast::MaskWindowInUse();
-    bukvoplet::detail::fast::MaskWindowInUse() = GetParam();
-  }
-  void TearDown() override { bukvoplet::detail::fast::MaskWindowInUse() = saved_; }
-  bukvoplet::detail::fast::MaskWindowFn saved_ = nullptr;
+namespace fast = bukvoplet::detail::fast;
+
+// A set of forms of the fast path's parts that the processor can run.
+struct Forms {
+  const char* name;
+  fast::MaskWindowFn mask;
+  fast::ClassifyForms classify;
 };
 
-std::vector<bukvoplet::detail::fast::MaskWindowFn> Forms() {
-  std::vector<bukvoplet::detail::fast::MaskWindowFn> forms = {
-      bukvoplet::detail::fast::MaskWindowPlain()};
+void PrintTo(const Forms& f, std::ostream* os) { *os << f.name; }
+
+std::vector<Forms> AllForms() {
+  std::vector<Forms> forms = {{"plain", fast::MaskWindowPlain(), fast::ClassifyPlain()}};
 #if defined(__x86_64__)
-  if (__builtin_cpu_supports("ssse3")) forms.push_back(bukvoplet::detail::fast::MaskWindowSsse3());
+  if (__builtin_cpu_supports("ssse3"))
+    forms.push_back({"sse", fast::MaskWindowSsse3(), fast::ClassifySse2()});
+  if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2"))
+    forms.push_back({"avx2", fast::MaskWindowSsse3(), fast::ClassifyAvx2()});
 #endif
   return forms;
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, FastPathForms, ::testing::ValuesIn(Forms()));
+class FastPathForms : public ::testing::TestWithParam<Forms> {
+ protected:
+  void SetUp() override {
+    saved_mask_ = fast::MaskWindowInUse();
+    saved_classify_ = fast::ClassifyInUse();
+    fast::MaskWindowInUse() = GetParam().mask;
+    fast::ClassifyInUse() = GetParam().classify;
+  }
+  void TearDown() override {
+    fast::MaskWindowInUse() = saved_mask_;
+    fast::ClassifyInUse() = saved_classify_;
+  }
+  fast::MaskWindowFn saved_mask_ = nullptr;
+  fast::ClassifyForms saved_classify_{};
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, FastPathForms, ::testing::ValuesIn(AllForms()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(FastPathForms, SameAsGeneralPath) {
   std::mt19937 rng(777);
@@ -123,6 +143,28 @@ TEST_P(FastPathForms, SameAsGeneralPath) {
   }
 }
 
+TEST_P(FastPathForms, EverythingAtEveryOffsetInABlock) {
+  // Whatever the fast path meets, at each of the 128 positions across two
+  // blocks: line breaks and spaces mixed, a mark or a tab after a space,
+  // a two-byte letter split by a block boundary.
+  const std::string pieces[] = {" b\r \nc\r\r\n\nd \r", "\r\n \n\rЖж", " \u0301x",
+                                "\tq", " Ёлка", "ж \xd0 z", "\n\n\r\r e"};
+  for (const std::string& piece : pieces) {
+    for (std::size_t k = 0; k < 130; ++k) {
+      std::string text = std::string(k, 'a') + piece;
+      for (int i = 0; i < 60; ++i) text += i % 7 ? " Слово" : "\n";
+      for (Operation op : {Operation::MaskWordTails, Operation::ExtractInitials,
+                           Operation::ExtractCapitalInitials}) {
+        for (bool unify : {false, true}) {
+          const StreamOptions o{Encoding::Utf8, unify};
+          ASSERT_EQ(Streamed(true, op, o, text, {}), Streamed(false, op, o, text, {}))
+              << "offset " << k << ", operation " << static_cast<int>(op) << ", unify " << unify;
+        }
+      }
+    }
+  }
+}
+
 TEST(FastPath, FastLeadBytesBeginOnlySimpleCodePoints) {
   for (int lead = 0xC2; lead <= 0xDF; ++lead) {
     if (!bukvoplet::detail::fast::IsFastLead(static_cast<unsigned char>(lead))) continue;
@@ -134,25 +176,33 @@ TEST(FastPath, FastLeadBytesBeginOnlySimpleCodePoints) {
   }
 }
 
-TEST(FastPath, VectorClassifierMatchesPlainOne) {
-  namespace fast = bukvoplet::detail::fast;
+TEST(FastPath, EveryClassifierFormMatchesThePlainOne) {
   std::mt19937 rng(64);
-  const std::string bytes = std::string(" \r\n\t\x01\x00az*", 10) + "\x80\xbf\xc0\xc2\xc3\xcb\xcc\xce\xd0\xd1\xd2\xe0\xff";
-  for (int i = 0; i < 20000; ++i) {
-    unsigned char block[64];
-    for (auto& b : block)
+  const std::string bytes = std::string(" \r\n\t\x01\x00az*", 10) +
+                            "\x80\xbf\xc0\xc2\xc3\xcb\xcc\xce\xd0\xd1\xd2\xe0\xff";
+  std::vector<unsigned char> text(fast::Window::kBytes);
+  auto plain = std::make_unique<fast::Window>();
+  auto other = std::make_unique<fast::Window>();
+  for (int i = 0; i < 3000; ++i) {
+    for (auto& b : text)
       b = static_cast<unsigned char>(i % 2 ? bytes[rng() % bytes.size()] : rng() % 256);
-    bool carry_plain = rng() % 2, carry_vector = carry_plain;
-    const fast::Block a = fast::ClassifyUtf8Plain(block, carry_plain);
-    const fast::Block b = fast::ClassifyUtf8(block, carry_vector);
-    ASSERT_EQ(a.sep, b.sep);
-    ASSERT_EQ(a.stop, b.stop);
-    ASSERT_EQ(a.cont, b.cont);
-    ASSERT_EQ(carry_plain, carry_vector);
-    const fast::Block c = fast::ClassifyCp1251Plain(block);
-    const fast::Block d = fast::ClassifyCp1251(block);
-    ASSERT_EQ(c.sep, d.sep);
-    ASSERT_EQ(c.stop, d.stop);
+    const std::size_t n = 1 + rng() % text.size();
+    const bool after_separator = rng() % 2;
+    for (const Forms& f : AllForms()) {
+      for (bool utf8 : {true, false}) {
+        (utf8 ? fast::ClassifyPlain().utf8 : fast::ClassifyPlain().cp1251)(
+            text.data(), n, after_separator, *plain);
+        (utf8 ? f.classify.utf8 : f.classify.cp1251)(text.data(), n, after_separator, *other);
+        for (std::size_t b = 0; b <= (n + 63) / 64; ++b) {
+          ASSERT_EQ(plain->sep[b], other->sep[b]) << f.name << " block " << b;
+          ASSERT_EQ(plain->stop[b], other->stop[b]) << f.name << " block " << b;
+          ASSERT_EQ(plain->cont[b], other->cont[b]) << f.name << " block " << b;
+          ASSERT_EQ(plain->cr[b], other->cr[b]) << f.name << " block " << b;
+          ASSERT_EQ(plain->lf[b], other->lf[b]) << f.name << " block " << b;
+          ASSERT_EQ(plain->starts[b], other->starts[b]) << f.name << " block " << b;
+        }
+      }
+    }
   }
 }
 

@@ -204,14 +204,12 @@ struct InitialsSink {
     FastClose(w);
     if (k != kStar) CopyInitial(p, n, w);
   }
-  // Separators as they come (line breaks not unified).
-  void FastSeparators(const unsigned char* p, std::size_t n, char*& w) {
-    for (std::size_t j = 0; j < n; ++j) {
-      if (p[j] == ' ')
-        FastClose(w);
-      else
-        FastLineChar(p[j] == '\r' ? kCR : kLF, w);
-    }
+  // A separator as it comes (line breaks not unified).
+  void FastSeparator(unsigned char c, char*& w) {
+    if (c == ' ')
+      FastClose(w);
+    else
+      FastLineChar(c == '\r' ? kCR : kLF, w);
   }
 
  private:

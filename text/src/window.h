@@ -22,6 +22,29 @@ struct Window {
   std::uint64_t starts[kBlocks + 1];  // word starts: no separator, right behind one
 };
 
+// Lead bytes of two-byte sequences all of whose code points are of a simple
+// boundary class: U+00C0..U+02FF and U+0380..U+047F (Latin, Greek,
+// Cyrillic). A test checks this against utf8proc.
+constexpr unsigned char kFastLeads[2][2] = {{0xC3, 0xCB}, {0xCE, 0xD1}};
+
+// Fills `m` for the n bytes from q (q a character boundary; n at most
+// Window::kBytes). `after_separator`: whether the character before q is a
+// separator. Stop bytes are blanks other than separators (they may turn out
+// trailing), lead bytes that are not fast, a continuation byte without a
+// fast lead before it, the byte after a fast lead that is no continuation,
+// and everything after the n bytes.
+using ClassifyFn = void (*)(const unsigned char* q, std::size_t n, bool after_separator,
+                            Window& m);
+struct ClassifyForms {
+  ClassifyFn utf8, cp1251;
+};
+// The forms in use: the best ones for this processor, unless a test chose.
+ClassifyForms& ClassifyInUse();
+// The forms there are.
+ClassifyForms ClassifyPlain();
+ClassifyForms ClassifySse2();
+ClassifyForms ClassifyAvx2();
+
 // Writes MaskWordTails of the window's text [q, q + done) at w and returns
 // the new end; may store up to 8 bytes beyond it. The window holds n bytes
 // from q; `done` is a word start, and no byte before it is a stop. `unify`
