@@ -200,9 +200,9 @@ struct InitialsSink {
 
   // The fast path starts behind a character that is no blank, so no CR is
   // open then, and it writes at most as many as its window holds.
-  void FastInitial(const unsigned char* p, std::size_t n, Kind k, char*& w) {
+  void FastInitial(const unsigned char* p, std::size_t n, char*& w) {
     FastClose(w);
-    if (k != kStar) CopyInitial(p, n, w);
+    if (*p != '*') CopyInitial(p, n, w);
   }
   // A separator as it comes (line breaks not unified).
   void FastSeparator(unsigned char c, char*& w) {
@@ -245,9 +245,8 @@ struct CapitalsSink {
   void Masked(const char*, std::size_t, Kind) {}
   void Finish() {}
 
-  void FastInitial(const unsigned char* p, std::size_t n, Kind k, char*& w) {
-    if (k == kCapital) CopyInitial(p, n, w);
-  }
+  // Called for capital initials only.
+  void FastInitial(const unsigned char* p, std::size_t n, char*& w) { CopyInitial(p, n, w); }
 };
 
 // Reads CR LF, lone CR and lone LF each as one CR LF when asked to;

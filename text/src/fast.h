@@ -115,19 +115,19 @@ class Runner {
             continue;
           }
         }
-        std::size_t len = 1;
-        Kind k;
-        if constexpr (kUtf8) {
-          char32_t cp = *at;
-          if (cp >= 0x80) {
-            cp = ((cp & 0x1F) << 6) | (at[1] & 0x3F);
-            len = 2;
+        // An initial here is one code point of one or two bytes.
+        const std::size_t len = kUtf8 ? 1 + (*at >> 7) : 1;
+        if constexpr (Sink::kFastKind == FastKind::kCapitals) {
+          bool capital;
+          if constexpr (kUtf8) {
+            const char32_t cp = len == 1 ? *at : ((*at & 0x1Fu) << 6) | (at[1] & 0x3Fu);
+            capital = tables.flags[cp] & kCapitalFlag;
+          } else {
+            capital = tables.cp1251[*at] == kCapital;
           }
-          k = KindOfCodePoint(cp, tables.flags[cp]);
-        } else {
-          k = tables.cp1251[*at];
+          if (!capital) continue;
         }
-        sink.FastInitial(at, len, k, w);
+        sink.FastInitial(at, len, w);
       }
     }
   }
