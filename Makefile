@@ -1,12 +1,16 @@
 # Everything goes through CMake; this file only names the common commands.
-#   make run    build and start the program
-#   make test   build and run every test
-#   make bench  build and run the benchmarks
+#   make run     build and start the program
+#   make test    build and run every test: the suites, the same suites under
+#                AddressSanitizer and UndefinedBehaviorSanitizer, and a short
+#                run of each fuzz target
+#   make check   build and run the suites only (quick)
+#   make bench   build and run the benchmarks
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test check check-sanitize fuzz-smoke bench clean
 
 all: build
 
@@ -20,11 +24,23 @@ build: deps
 run: build
 	$(BUILD)/cli/bukvoplet-cli capitals samples/verse.txt
 
-test: build
+test: check check-sanitize fuzz-smoke
+
+check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+check-sanitize: deps
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUKVOPLET_SANITIZE=ON \
+	  -DBUKVOPLET_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
+
+fuzz-smoke: deps
+	scripts/fuzz $(FUZZ_SECONDS) $(BUILD)-fuzz
 
 bench: build
 	$(BUILD)/bench/text_bench
+	bench/cli-bench $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz

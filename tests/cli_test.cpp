@@ -95,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"bad_encoding", {"mask", "--encoding=koi8-r"}, "", "", 2, "unknown encoding"},
         Case{"encoding_without_value", {"mask", "--encoding"}, "", "", 2, "needs a value"},
         Case{"two_files", {"mask", "a", "b"}, "", "", 2, "too many arguments"},
+        Case{"empty_file_name", {"mask", ""}, "", "", 2, "FILE is empty"},
         Case{"usage_shown", {"nope"}, "", "", 2, "usage: bukvoplet-cli MODE"},
         Case{"missing_file", {"mask", "/nonexistent/verse.txt"}, "", "", 1,
              "bukvoplet-cli: /nonexistent/verse.txt: No such file or directory\n"},
@@ -124,12 +125,31 @@ TEST(Cli, HelpAndVersionGoToStandardOutput) {
 }
 
 TEST(Cli, UnreadableFileIsAnError) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   const std::string path = TempFile("secret.txt", "тайна");
   chmod(path.c_str(), 0);
-  const Result r = Cli({"mask", path});
+  Options o;
+  o.as_nobody = true;  // root would read it anyway
+  const Result r = Cli({"mask", path}, o);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "bukvoplet-cli: " + path + ": Permission denied\n");
+}
+
+TEST(Cli, EveryCodePageByteSurvivesWhereTheRulesKeepIt) {
+  // Each byte as the initial of a word of its own, behind a space: kept,
+  // and the 'z' behind it masked; behind a separator the 'z' is an initial.
+  std::string input = "A", expected = "A";
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    input += std::string(" ") + c + "z";
+    const bool separator = c == ' ' || c == '\r' || c == '\n';
+    expected += std::string(" ") + c + (separator ? "z" : "*");
+  }
+  input += " Z";
+  expected += " Z";
+  const Result r = Cli({"mask", "--encoding=cp1251", "--raw"}, Input(input));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, expected);
 }
 
 TEST(Cli, FullDiskIsAnErrorNeverSuccess) {

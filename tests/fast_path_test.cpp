@@ -178,7 +178,7 @@ TEST(FastPath, FastLeadBytesBeginOnlySimpleCodePoints) {
 
 TEST(FastPath, EveryClassifierFormMatchesThePlainOne) {
   std::mt19937 rng(64);
-  const std::string bytes = std::string(" \r\n\t\x01\x00az*", 10) +
+  const std::string bytes = std::string(" \r\n\t\x01") + std::string(1, '\0') + "az*" +
                             "\x80\xbf\xc0\xc2\xc3\xcb\xcc\xce\xd0\xd1\xd2\xe0\xff";
   std::vector<unsigned char> text(fast::Window::kBytes);
   auto plain = std::make_unique<fast::Window>();

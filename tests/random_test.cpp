@@ -69,7 +69,7 @@ std::string RandomUtf8(std::mt19937& rng) {
 
 // Windows-1251 bytes, weighted towards the ones the rules care about.
 std::string RandomCp1251(std::mt19937& rng) {
-  static const std::string common = std::string(" \r\n\t\x01\x00*Aa,\xc0\xe0\xa8\xb8\x80\x90\x98\xa0\xad\xff", 21);
+  static const std::string common = std::string(" \r\n\t\x01\x00*Aa,\xc0\xe0\xa8\xb8\x80\x90\x98\xa0\xad\xff", 20);
   std::string s;
   const int len = std::uniform_int_distribution<int>(0, 24)(rng);
   for (int i = 0; i < len; ++i) {

@@ -27,6 +27,9 @@ struct Options {
   // Standard output on a pseudo-terminal.
   bool stdout_tty = false;
   bool keep_out = true;
+  // When run by root, run the program as user nobody, so that file
+  // permissions apply to it.
+  bool as_nobody = false;
 };
 
 Result Run(const std::vector<std::string>& argv, const Options& options = {});
