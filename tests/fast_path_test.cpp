@@ -37,7 +37,10 @@ std::string Streamed(bool fast, Operation op, StreamOptions o, const std::string
 
 const std::vector<std::string> kWords = {
     "кружит", "Роняет", "ёж", "Ёлка", "a", "Word", "x,", "—", "«да»", "Ж", "ΑΒΓ", "ǅ", "й",
-    "ÀÉ", "*", "**", "и", "z9", "Ͱ", "ѿ"};
+    "ÀÉ", "*", "**", "и", "z9", "Ͱ", "ѿ",
+    // Combining marks: stress, decomposed й and Ё, stacked, on an asterisk.
+    "сло\u0301во", "и\u0306од", "Е\u0308ж", "a\u0301\u0302\u0303b", "*\u0301", "Ж\u0301",
+    "\u0438\u0306"};
 // Things the fast path leaves to the general one.
 const std::vector<std::string> kOdd = {
     "\t", "\x01", "\u0301", "\u0306", "\u200D", "\U0001F469\u200D\U0001F467", "\U0001F1F7",
@@ -148,7 +151,8 @@ TEST_P(FastPathForms, EverythingAtEveryOffsetInABlock) {
   // blocks: line breaks and spaces mixed, a mark or a tab after a space,
   // a two-byte letter split by a block boundary.
   const std::string pieces[] = {" b\r \nc\r\r\n\nd \r", "\r\n \n\rЖж", " \u0301x",
-                                "\tq", " Ёлка", "ж \xd0 z", "\n\n\r\r e"};
+                                "\tq", " Ёлка", "ж \xd0 z", "\n\n\r\r e", " И\u0306\u0301\u0300од",
+                                " \u0301", "\n\u0306", "\t\u0301", " \tx\t\ty\x01 \t", "\t \t"};
   for (const std::string& piece : pieces) {
     for (std::size_t k = 0; k < 130; ++k) {
       std::string text = std::string(k, 'a') + piece;
@@ -165,13 +169,17 @@ TEST_P(FastPathForms, EverythingAtEveryOffsetInABlock) {
   }
 }
 
-TEST(FastPath, FastLeadBytesBeginOnlySimpleCodePoints) {
+TEST(FastPath, LeadBytesItTakesBeginTheCodePointsItExpects) {
   for (int lead = 0xC2; lead <= 0xDF; ++lead) {
-    if (!bukvoplet::detail::fast::IsFastLead(static_cast<unsigned char>(lead))) continue;
-    for (int low = 0; low < 64; ++low) {
+    const bool fast = bukvoplet::detail::fast::IsFastLead(static_cast<unsigned char>(lead));
+    const bool mark = lead == fast::kMarkLead;
+    for (int low = 0; low < 64 && (fast || mark); ++low) {
       const int cp = ((lead & 0x1F) << 6) | low;
       const int bc = utf8proc_get_property(cp)->boundclass;
-      EXPECT_TRUE(bc == UTF8PROC_BOUNDCLASS_OTHER || bc == UTF8PROC_BOUNDCLASS_CONTROL) << cp;
+      if (fast)  // a character of its own, never a capital by a mark
+        EXPECT_TRUE(bc == UTF8PROC_BOUNDCLASS_OTHER || bc == UTF8PROC_BOUNDCLASS_CONTROL) << cp;
+      else  // goes on the character before it, and lowercasing leaves it
+        EXPECT_TRUE(bc == UTF8PROC_BOUNDCLASS_EXTEND && utf8proc_tolower(cp) == cp) << cp;
     }
   }
 }
@@ -179,7 +187,7 @@ TEST(FastPath, FastLeadBytesBeginOnlySimpleCodePoints) {
 TEST(FastPath, EveryClassifierFormMatchesThePlainOne) {
   std::mt19937 rng(64);
   const std::string bytes = std::string(" \r\n\t\x01") + std::string(1, '\0') + "az*" +
-                            "\x80\xbf\xc0\xc2\xc3\xcb\xcc\xce\xd0\xd1\xd2\xe0\xff";
+                            "\x80\xbf\xc0\xc2\xc3\xcb\xcc\xcc\xcd\xce\xd0\xd1\xd2\xe0\xff";
   std::vector<unsigned char> text(fast::Window::kBytes);
   auto plain = std::make_unique<fast::Window>();
   auto other = std::make_unique<fast::Window>();
@@ -190,16 +198,18 @@ TEST(FastPath, EveryClassifierFormMatchesThePlainOne) {
     const bool after_separator = rng() % 2;
     for (const Forms& f : AllForms()) {
       for (bool utf8 : {true, false}) {
-        (utf8 ? fast::ClassifyPlain().utf8 : fast::ClassifyPlain().cp1251)(
+        const std::size_t classified = (utf8 ? fast::ClassifyPlain().utf8 : fast::ClassifyPlain().cp1251)(
             text.data(), n, after_separator, *plain);
-        (utf8 ? f.classify.utf8 : f.classify.cp1251)(text.data(), n, after_separator, *other);
-        for (std::size_t b = 0; b <= (n + 63) / 64; ++b) {
+        ASSERT_EQ((utf8 ? f.classify.utf8 : f.classify.cp1251)(text.data(), n, after_separator, *other),
+                  classified);
+        for (std::size_t b = 0; b <= (classified + 63) / 64; ++b) {
           ASSERT_EQ(plain->sep[b], other->sep[b]) << f.name << " block " << b;
           ASSERT_EQ(plain->stop[b], other->stop[b]) << f.name << " block " << b;
-          ASSERT_EQ(plain->cont[b], other->cont[b]) << f.name << " block " << b;
+          ASSERT_EQ(plain->tail[b], other->tail[b]) << f.name << " block " << b;
           ASSERT_EQ(plain->cr[b], other->cr[b]) << f.name << " block " << b;
           ASSERT_EQ(plain->lf[b], other->lf[b]) << f.name << " block " << b;
           ASSERT_EQ(plain->starts[b], other->starts[b]) << f.name << " block " << b;
+          ASSERT_EQ(plain->ctrl[b], other->ctrl[b]) << f.name << " block " << b;
         }
       }
     }

@@ -156,7 +156,10 @@ struct TrimSink {
 // The fast path writes straight into the output buffer at w; it may store
 // up to Runner::kSlack bytes beyond what it keeps.
 inline void CopyInitial(const unsigned char* p, std::size_t n, char*& w) {
-  std::memcpy(w, p, 2);  // the word goes on behind a one-byte initial
+  if (n <= 2)
+    std::memcpy(w, p, 2);  // the word goes on behind a one-byte initial
+  else
+    std::memcpy(w, p, n);  // marks on it
   w += n;
 }
 
@@ -202,7 +205,7 @@ struct InitialsSink {
   // open then, and it writes at most as many as its window holds.
   void FastInitial(const unsigned char* p, std::size_t n, char*& w) {
     FastClose(w);
-    if (*p != '*') CopyInitial(p, n, w);
+    if (*p != '*' || n > 1) CopyInitial(p, n, w);  // '*' with a mark on it is no mask
   }
   // A separator as it comes (line breaks not unified).
   void FastSeparator(unsigned char c, char*& w) {

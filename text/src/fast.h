@@ -58,17 +58,20 @@ class Runner {
     auto& sink = masker.sink();
     const unsigned char* q = p;  // the window starts here; all before is done
     for (;;) {
-      const std::size_t n = static_cast<std::size_t>(end - q) < Window::kBytes
-                                ? static_cast<std::size_t>(end - q) : Window::kBytes;
-      if (n < 2) return {q, end};
+      const std::size_t left = static_cast<std::size_t>(end - q);
+      if (left < 2) return {q, end};
+      // Classified only up to the first stop, so that text full of them
+      // costs little more here than it gains.
+      const std::size_t n =
+          classify_(q, left < Window::kBytes ? left : Window::kBytes, masker.prev_separator(), m_);
       // Have the next window on its way from memory while this one is done.
-      for (std::size_t at = n; at < 2 * n && at < static_cast<std::size_t>(end - q); at += 64)
-        __builtin_prefetch(q + at);
-      classify_(q, n, masker.prev_separator(), m_);
+      for (std::size_t at = n; at < 2 * n && at < left; at += 64) __builtin_prefetch(q + at);
       const std::size_t stop = NextSet(m_.stop, 0);
       const std::size_t limit = stop < n ? stop : n;
-      const std::size_t done = LastSetBefore(m_.starts, limit);
-      if (done == 0) return {q, q + limit + 1};  // a long word, or a stop in the first one
+      const std::size_t done = LastNonBlankStartBefore(limit);
+      if (done == 0) {  // a long word, or a stop in the first one
+        return {q, limit < left ? q + limit + 1 : end};
+      }
       const std::size_t used = out.size();
       out.resize(used + done + kSlack);  // a window never writes more than it reads
       char* w = out.data() + used;
@@ -115,12 +118,13 @@ class Runner {
             continue;
           }
         }
-        // An initial here is one code point of one or two bytes.
-        const std::size_t len = kUtf8 ? 1 + (*at >> 7) : 1;
+        // An initial here is a code point of one or two bytes and the
+        // marks on it, if any.
+        const std::size_t len = kUtf8 ? 1 + TailAfter(b * 64 + j) : 1;
         if constexpr (Sink::kFastKind == FastKind::kCapitals) {
           bool capital;
           if constexpr (kUtf8) {
-            const char32_t cp = len == 1 ? *at : ((*at & 0x1Fu) << 6) | (at[1] & 0x3Fu);
+            const char32_t cp = *at < 0x80 ? *at : ((*at & 0x1Fu) << 6) | (at[1] & 0x3Fu);
             capital = tables.flags[cp] & kCapitalFlag;
           } else {
             capital = tables.cp1251[*at] == kCapital;
@@ -132,6 +136,14 @@ class Runner {
     }
   }
 
+  // How many bytes right after byte i go on its character.
+  std::size_t TailAfter(std::size_t i) const {
+    const std::size_t b = (i + 1) / 64, at = (i + 1) % 64;
+    std::uint64_t t = m_.tail[b] >> at;
+    if (at) t |= m_.tail[b + 1] << (64 - at);
+    return static_cast<std::size_t>(__builtin_ctzll(~t));  // a separator ends every run
+  }
+
   // The first set bit at or after i; the block after the window has all set.
   static std::size_t NextSet(const std::uint64_t* m, std::size_t i) {
     std::size_t b = i / 64;
@@ -140,13 +152,15 @@ class Runner {
     return b * 64 + static_cast<std::size_t>(__builtin_ctzll(x));
   }
 
-  // The last set bit before `limit`, or 0.
-  static std::size_t LastSetBefore(const std::uint64_t* m, std::size_t limit) {
+  // The last word start before `limit` whose character is no blank, or 0:
+  // all before it can be written, as a character that is no blank follows.
+  std::size_t LastNonBlankStartBefore(std::size_t limit) const {
     std::size_t b = limit / 64;
-    std::uint64_t x = limit % 64 ? m[b] & ((std::uint64_t{1} << (limit % 64)) - 1) : 0;
+    std::uint64_t x = limit % 64 ? (m_.starts[b] & ~m_.ctrl[b]) & ((std::uint64_t{1} << (limit % 64)) - 1) : 0;
     while (!x) {
       if (b == 0) return 0;
-      x = m[--b];
+      --b;
+      x = m_.starts[b] & ~m_.ctrl[b];
     }
     return b * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(x));
   }

@@ -16,25 +16,37 @@ struct Window {
   static constexpr std::size_t kBlocks = kBytes / 64;
   std::uint64_t sep[kBlocks + 1];     // space, CR, LF
   std::uint64_t stop[kBlocks + 1];    // bytes the fast path does not take
-  std::uint64_t cont[kBlocks + 1];    // continuation bytes of two-byte characters
+  std::uint64_t tail[kBlocks + 1];    // bytes that go on the character before them:
+                                      // continuation bytes and combining marks
   std::uint64_t cr[kBlocks + 1];
   std::uint64_t lf[kBlocks + 1];
   std::uint64_t starts[kBlocks + 1];  // word starts: no separator, right behind one
+  std::uint64_t ctrl[kBlocks + 1];    // blanks that are no separators
 };
 
 // Lead bytes of two-byte sequences all of whose code points are of a simple
 // boundary class: U+00C0..U+02FF and U+0380..U+047F (Latin, Greek,
 // Cyrillic). A test checks this against utf8proc.
 constexpr unsigned char kFastLeads[2][2] = {{0xC3, 0xCB}, {0xCE, 0xD1}};
+// The lead byte of the combining marks U+0300..U+033F (accents, breve,
+// diaeresis...: how decomposed й and ё, and stress marks, are written). All
+// are of class Extend, so they go on the character before them; the fast
+// path takes them behind a letter or another mark.
+constexpr unsigned char kMarkLead = 0xCC;
 
 // Fills `m` for the n bytes from q (q a character boundary; n at most
-// Window::kBytes). `after_separator`: whether the character before q is a
-// separator. Stop bytes are blanks other than separators (they may turn out
-// trailing), lead bytes that are not fast, a continuation byte without a
-// fast lead before it, the byte after a fast lead that is no continuation,
-// and everything after the n bytes.
-using ClassifyFn = void (*)(const unsigned char* q, std::size_t n, bool after_separator,
-                            Window& m);
+// Window::kBytes), or for fewer: it stops after the first 64-byte block that
+// holds a stop byte, and returns how many bytes it classified.
+// `after_separator`: whether the character before q is a separator. Stop
+// bytes are blanks other than separators (they may turn out trailing), lead
+// bytes that are not fast, a continuation byte without a fast lead before
+// it, the byte after a fast lead that is no continuation, a combining mark
+// right behind a blank or at q, and everything after the bytes classified.
+// Blanks that are no separators (tab and the other controls) are word
+// characters like any other: the caller must not end its work right behind
+// one, as it may turn out trailing.
+using ClassifyFn = std::size_t (*)(const unsigned char* q, std::size_t n, bool after_separator,
+                                   Window& m);
 struct ClassifyForms {
   ClassifyFn utf8, cp1251;
 };
