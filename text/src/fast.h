@@ -120,7 +120,11 @@ class Runner {
         }
         // An initial here is a code point of one or two bytes and the
         // marks on it, if any.
-        const std::size_t len = kUtf8 ? 1 + TailAfter(b * 64 + j) : 1;
+        std::size_t len = 1;
+        if constexpr (kUtf8) {
+          len += *at >> 7;
+          if (at[len] == kMarkLead) len = 1 + TailAfter(b * 64 + j);
+        }
         if constexpr (Sink::kFastKind == FastKind::kCapitals) {
           bool capital;
           if constexpr (kUtf8) {
