@@ -35,6 +35,16 @@ inline void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(QApplication::focusWidget(), key, modifiers);
 }
 
+// Types `text` where the focus is, a key per character (Cyrillic too,
+// which QTest::keyClicks cannot type).
+inline void Type(const QString& text) {
+  for (const QChar c : text) {
+    QWidget* target = QApplication::focusWidget();
+    QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
 // The UTF-16 string literal `s`, every code unit as it is: NUL and lone
 // surrogates (written as \xD800 and so on) included.
 template <std::size_t N>
