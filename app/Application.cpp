@@ -97,6 +97,5 @@ int RunApplication(QApplication& app) {
   InitialiseApplication(app);
   TForm1 form;
   ShowMainWindow(form, ShowModeForCommand(StartupShowCommand()));
-  app.exec();
-  return 0;
+  return app.exec();  // 0 once the window has closed: nothing asks for another status
 }

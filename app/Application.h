@@ -67,7 +67,7 @@ void InitialiseApplication(QApplication& app);
 
 // The whole program after the application object exists: creates the main
 // window, shows it and runs the event loop until the window is closed.
-// Returns the exit status, 0.
+// Returns the exit status, which is 0.
 int RunApplication(QApplication& app);
 
 #endif  // BUKVOPLET_APP_APPLICATION_H
