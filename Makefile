@@ -1,5 +1,5 @@
 # Everything goes through CMake; this file only names the common commands.
-#   make run    build and start the program
+#   make run    build and start the program (its window)
 #   make test   build and run every test
 #   make bench  build and run the benchmarks
 BUILD ?= build
@@ -18,13 +18,14 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/cli/bukvoplet-cli capitals samples/verse.txt
+	$(BUILD)/app/bukvoplet
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench: build
 	$(BUILD)/bench/text_bench
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/window_bench
 
 clean:
 	rm -rf $(BUILD)

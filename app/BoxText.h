@@ -22,13 +22,17 @@ using TextView = std::string (*)(std::string_view text, bukvoplet::Encoding enco
 // lone surrogates and object characters (U+FFFC).
 QString BoxText(const QTextDocument& document);
 
-// `view` applied to `text` character for character; lone surrogates count
-// as characters and survive.
-QString ApplyView(TextView view, const QString& text);
+// BoxText(document) as WTF-8, the form the text views take it in (lone
+// surrogates kept as characters).
+std::string BoxTextWtf8(const QTextDocument& document);
+
+// `view` applied to the WTF-8 text `text`, as a QString.
+QString ApplyView(TextView view, std::string_view text);
 
 // Replaces the whole text of `box` with `text`, unless the box already shows
 // exactly that text: then the box is left alone (its scroll position and
-// selection stay). Returns whether it wrote.
+// selection stay). Returns whether it wrote. Lines wrap at word boundaries,
+// or anywhere when the text holds a word of over a thousand characters.
 bool ReplaceBoxText(QPlainTextEdit& box, const QString& text);
 
 #endif  // BUKVOPLET_APP_BOXTEXT_H

@@ -93,7 +93,7 @@ void TForm1::AdaptToScreen() {
 }
 
 void TForm1::ShowView(TextView view) {
-  Dispatch(this, [&] { ReplaceBoxText(*RichEdit2, ApplyView(view, BoxText(*RichEdit1->document()))); });
+  Dispatch(this, [&] { ReplaceBoxText(*RichEdit2, ApplyView(view, BoxTextWtf8(*RichEdit1->document()))); });
 }
 
 void TForm1::BitBtn1Click() { ShowView(bukvoplet::MaskWordTails); }

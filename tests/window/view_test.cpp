@@ -8,10 +8,15 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextTable>
+
+#include <random>
 
 #include "Application.h"
 #include "bukvoplet/text.h"
+#include "bukvoplet/utf16.h"
 #include "support.h"
 #include "verse.h"
 
@@ -305,6 +310,63 @@ class ViewTest : public QObject {
     QCOMPARE(OutputText(form), QStringLiteral("В\uFFFCК"));
     Click(form.BitBtn3);
     QCOMPARE(OutputText(form), QStringLiteral("ВК"));
+  }
+
+  // The input box's text reaches the views as WTF-8 by a faster road than
+  // BoxText and Utf16ToWtf8 in turn; it must give the same bytes. Random
+  // texts of letters, spaces, the characters that end lines, lone and paired
+  // surrogates, NUL, and the lead bytes of those line ends in other
+  // characters (U+2020, U+FFFC).
+  void inputBytesForViews() {
+    const char16_t alphabet[] = {u'a', u'Я', u' ', 0x00A0, 0x2029, 0x2028, 0xFDD0, 0xFDD1, 0xD800, 0xDBFF,
+                                 0xDC00, 0xDFFF, 0, u'\t', 0x2020, 0xFFFC, 0xFEFF, 0x20AC};
+    std::mt19937 random(20240601);
+    QTextDocument document;
+    for (int round = 0; round < 300; ++round) {
+      QString text;
+      const int length = int(random() % 40);
+      for (int i = 0; i < length; ++i) text += QChar(alphabet[random() % std::size(alphabet)]);
+      document.setPlainText(text);
+      const QString read = BoxText(document);
+      const std::string expected = bukvoplet::Utf16ToWtf8(
+          std::u16string_view(reinterpret_cast<const char16_t*>(read.utf16()), std::size_t(read.size())));
+      QCOMPARE(BoxTextWtf8(document), expected);
+    }
+  }
+
+  // Results wrap at the result box's width: ordinary text between words, a
+  // run of initials too long for a line anywhere.
+  void wrapping() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    const QString longLine = QStringLiteral("Кружит над водою рябин хоровод ").repeated(30) + QStringLiteral("\r\n");
+    SetInput(form, longLine + support::Verse().repeated(200));
+    const int width = form.RichEdit2->viewport()->width();
+    auto lines = [&form] {
+      QList<QTextLine> all;
+      for (QTextBlock b = form.RichEdit2->document()->begin(); b.isValid(); b = b.next()) {
+        QTextLayout* layout = b.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) all << layout->lineAt(i);
+      }
+      return all;
+    };
+
+    Click(form.BitBtn1);
+    int wrapped = 0;
+    for (QTextBlock b = form.RichEdit2->document()->begin(); b.isValid(); b = b.next()) {
+      QTextLayout* layout = b.layout();
+      for (int i = 1; i < layout->lineCount(); ++i) {
+        ++wrapped;
+        QCOMPARE(b.text().at(layout->lineAt(i).textStart() - 1), QChar(u' '));
+      }
+    }
+    QVERIFY(wrapped > 3);
+
+    Click(form.BitBtn2);
+    const QList<QTextLine> initials = lines();
+    QVERIFY(initials.size() > 1);
+    for (const QTextLine& line : initials) QVERIFY(line.naturalTextWidth() <= width);
+    QCOMPARE(OutputText(form), QStringLiteral("Кнврх").repeated(30) + kInitials.repeated(200));
   }
 
   // Tens of MiB pasted at once: nothing cut off, nothing lost, and each
