@@ -5,8 +5,6 @@
 #include <QTextDocument>
 #include <QTextOption>
 
-#include <cstring>
-
 #include "bukvoplet/utf16.h"
 
 namespace {
@@ -21,42 +19,6 @@ constexpr char16_t kFrameEnd = 0xFDD1;
 
 bool EndsLine(char16_t c) {
   return c == kParagraphSeparator || c == kLineSeparator || c == kFrameStart || c == kFrameEnd;
-}
-
-// `text` (UTF-8 or WTF-8) with each line-ending character of a raw text
-// replaced by CR LF. In UTF-8 they are E2 80 A8, E2 80 A9, EF B7 90 and
-// EF B7 91.
-std::string JoinLinesWithCrLf(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  const char* copied = p;
-  auto next = [end](const char* from, unsigned char lead) {
-    const void* hit = std::memchr(from, lead, static_cast<std::size_t>(end - from));
-    return hit ? static_cast<const char*>(hit) : end;
-  };
-  const char* e2 = next(p, 0xE2);
-  const char* ef = next(p, 0xEF);
-  while (e2 != end || ef != end) {
-    const char* at = e2 < ef ? e2 : ef;
-    bool ends = false;
-    if (end - at >= 3) {
-      const auto b1 = static_cast<unsigned char>(at[1]), b2 = static_cast<unsigned char>(at[2]);
-      ends = at == e2 ? b1 == 0x80 && (b2 == 0xA8 || b2 == 0xA9) : b1 == 0xB7 && (b2 == 0x90 || b2 == 0x91);
-    }
-    if (ends) {
-      out.append(copied, at);
-      out += "\r\n";
-      copied = at + 3;
-    }
-    if (at == e2)
-      e2 = next(at + 1, 0xE2);
-    else
-      ef = next(at + 1, 0xEF);
-  }
-  out.append(copied, end);
-  return out;
 }
 
 // Qt wraps a line at word boundaries in time that grows with the square of
@@ -101,16 +63,38 @@ QString BoxText(const QTextDocument& document) {
   return text;
 }
 
-std::string BoxTextWtf8(const QTextDocument& document) {
+QByteArray BoxTextWtf8(const QTextDocument& document) {
+  // One pass from the raw text to WTF-8, the line ends turned into CR LF on
+  // the way. Every code unit gives at most three bytes.
   const QString raw = document.toRawText();
-  // Without lone surrogates WTF-8 is UTF-8, and Qt's encoder is the faster
-  // one; it would replace a lone surrogate, which the text core's keeps.
-  if (QStringView(raw).isValidUtf16()) {
-    const QByteArray utf8 = raw.toUtf8();
-    return JoinLinesWithCrLf(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+  QByteArray out(raw.size() * 3, Qt::Uninitialized);
+  const char16_t* p = reinterpret_cast<const char16_t*>(raw.utf16());
+  const char16_t* const end = p + raw.size();
+  char* o = out.data();
+  while (p < end) {
+    const char16_t c = *p++;
+    if (c < 0x80) {
+      *o++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *o++ = static_cast<char>(0xC0 | (c >> 6));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+      const char32_t u = QChar::surrogateToUcs4(c, *p++);
+      *o++ = static_cast<char>(0xF0 | (u >> 18));
+      *o++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+      *o++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else if (EndsLine(c)) {
+      *o++ = '\r';
+      *o++ = '\n';
+    } else {  // the rest of the BMP, lone surrogates included
+      *o++ = static_cast<char>(0xE0 | (c >> 12));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
   }
-  return JoinLinesWithCrLf(bukvoplet::Utf16ToWtf8(
-      std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()), static_cast<std::size_t>(raw.size()))));
+  out.truncate(o - out.data());
+  return out;
 }
 
 QString ApplyView(TextView view, std::string_view text) {

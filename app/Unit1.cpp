@@ -93,7 +93,11 @@ void TForm1::AdaptToScreen() {
 }
 
 void TForm1::ShowView(TextView view) {
-  Dispatch(this, [&] { ReplaceBoxText(*RichEdit2, ApplyView(view, BoxTextWtf8(*RichEdit1->document()))); });
+  Dispatch(this, [&] {
+    const QByteArray input = BoxTextWtf8(*RichEdit1->document());
+    ReplaceBoxText(*RichEdit2,
+                   ApplyView(view, std::string_view(input.constData(), static_cast<std::size_t>(input.size()))));
+  });
 }
 
 void TForm1::BitBtn1Click() { ShowView(bukvoplet::MaskWordTails); }

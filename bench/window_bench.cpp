@@ -17,6 +17,7 @@
 #include "Application.h"
 #include "BoxText.h"
 #include "Unit1.h"
+#include "bukvoplet/text.h"
 #include "verse.h"
 
 namespace {
@@ -63,9 +64,15 @@ int main(int argc, char* argv[]) {
   struct Button {
     QPushButton* button;
     const char* view;
+    TextView function;
   };
-  const Button buttons[] = {{form.BitBtn1, "mask"}, {form.BitBtn2, "initials"}, {form.BitBtn3, "capitals"}};
-  for (const Button& b : buttons) {
+  const Button buttons[] = {{form.BitBtn1, "mask", bukvoplet::MaskWordTails},
+                            {form.BitBtn2, "initials", bukvoplet::ExtractInitials},
+                            {form.BitBtn3, "capitals", bukvoplet::ExtractCapitalInitials}};
+  std::vector<double> reads;
+  std::vector<std::vector<double>> views(std::size(buttons));
+  for (std::size_t i = 0; i < std::size(buttons); ++i) {
+    const Button& b = buttons[i];
     std::vector<double> click, write;
     QString result;
     for (int run = 0; run < kRuns; ++run) {
@@ -82,10 +89,26 @@ int main(int argc, char* argv[]) {
       form.RichEdit2->setPlainText(result);
       Settle();
       write.push_back(timer.nsecsElapsed() / 1e6);
+
+      // The click's own steps before the write, one by one.
+      timer.start();
+      const QByteArray input = BoxTextWtf8(*form.RichEdit1->document());
+      reads.push_back(timer.nsecsElapsed() / 1e6);
+      timer.start();
+      const QString viewed =
+          ApplyView(b.function, std::string_view(input.constData(), static_cast<std::size_t>(input.size())));
+      views[i].push_back(timer.nsecsElapsed() / 1e6);
+      if (viewed != result) {
+        std::fprintf(stderr, "window_bench: the click showed another result\n");
+        return 1;
+      }
     }
     const double c = Median(click), w = Median(write);
     std::printf("%-8s %-8s %12lld %12.1f %12.1f %8.2f\n", qPrintable(b.button->objectName()), b.view,
                 static_cast<long long>(result.size()), c, w, c / w);
   }
+  std::printf("\nOf a click: reading the input box as WTF-8 %.1f ms; the view with its result "
+              "as UTF-16: mask %.1f ms, initials %.1f ms, capitals %.1f ms\n",
+              Median(reads), Median(views[0]), Median(views[1]), Median(views[2]));
   return 0;
 }

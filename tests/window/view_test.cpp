@@ -313,16 +313,18 @@ class ViewTest : public QObject {
   }
 
   // The input box's text reaches the views as WTF-8 by a faster road than
-  // BoxText and Utf16ToWtf8 in turn; it must give the same bytes. Random
+  // BoxText and the text core's Utf16ToWtf8 in turn; it must give the same
+  // bytes. Random
   // texts of letters, spaces, the characters that end lines, lone and paired
-  // surrogates, NUL, and the lead bytes of those line ends in other
-  // characters (U+2020, U+FFFC).
+  // surrogates, NUL, the edges of the one-, two- and three-byte forms, and
+  // the lead bytes of those line ends in other characters (U+2020, U+FFFC).
   void inputBytesForViews() {
     const char16_t alphabet[] = {u'a', u'Я', u' ', 0x00A0, 0x2029, 0x2028, 0xFDD0, 0xFDD1, 0xD800, 0xDBFF,
-                                 0xDC00, 0xDFFF, 0, u'\t', 0x2020, 0xFFFC, 0xFEFF, 0x20AC};
+                                 0xDC00, 0xDFFF, 0, u'\t', 0x2020, 0xFFFC, 0xFEFF, 0x20AC, 0x7F,
+                                 0x80, 0x7FF, 0x800, 0xFFFF};
     std::mt19937 random(20240601);
     QTextDocument document;
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 1000; ++round) {
       QString text;
       const int length = int(random() % 40);
       for (int i = 0; i < length; ++i) text += QChar(alphabet[random() % std::size(alphabet)]);
@@ -330,7 +332,7 @@ class ViewTest : public QObject {
       const QString read = BoxText(document);
       const std::string expected = bukvoplet::Utf16ToWtf8(
           std::u16string_view(reinterpret_cast<const char16_t*>(read.utf16()), std::size_t(read.size())));
-      QCOMPARE(BoxTextWtf8(document), expected);
+      QCOMPARE(BoxTextWtf8(document).toStdString(), expected);
     }
   }
 
