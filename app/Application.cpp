@@ -4,7 +4,10 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include "Unit1.h"
 
@@ -81,6 +84,13 @@ void InitialiseApplication(QApplication& app) {
   QCoreApplication::setApplicationName(ApplicationTitleFromPath(QCoreApplication::applicationFilePath()));
   QGuiApplication::setDesktopFileName(QStringLiteral("bukvoplet"));
   app.setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
+
+  // Qt's own texts (the failure box's button, the boxes' context menus) in
+  // the user's language where Qt has a translation.
+  auto* translator = new QTranslator(&app);
+  if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
 
   // The window is drawn for MS Sans Serif and Courier New. Where they are
   // missing: a sans-serif of the same text height, and Liberation Mono,
