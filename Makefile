@@ -1,5 +1,5 @@
 # Everything goes through CMake; this file only names the common commands.
-#   make run     build and start the program
+#   make run     build and start the program (its window)
 #   make test    build and run every test: the suites, the same suites under
 #                AddressSanitizer and UndefinedBehaviorSanitizer, and a short
 #                run of each fuzz target
@@ -22,7 +22,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/cli/bukvoplet-cli capitals samples/verse.txt
+	$(BUILD)/app/bukvoplet
 
 test: check check-sanitize fuzz-smoke
 
@@ -41,6 +41,7 @@ fuzz-smoke: deps
 bench: build
 	$(BUILD)/bench/text_bench
 	bench/cli-bench $(BUILD)
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/window_bench
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz

@@ -1,0 +1,113 @@
+#include "BoxText.h"
+
+#include <QByteArray>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
+
+#include "bukvoplet/utf16.h"
+
+namespace {
+
+// Characters that end a line in a document's raw text: the paragraph and line
+// separators, and the marks where a frame (a table, say) begins and ends,
+// which stand between blocks like a paragraph separator does.
+constexpr char16_t kParagraphSeparator = 0x2029;
+constexpr char16_t kLineSeparator = 0x2028;
+constexpr char16_t kFrameStart = 0xFDD0;
+constexpr char16_t kFrameEnd = 0xFDD1;
+
+bool EndsLine(char16_t c) {
+  return c == kParagraphSeparator || c == kLineSeparator || c == kFrameStart || c == kFrameEnd;
+}
+
+// Qt wraps a line at word boundaries in time that grows with the square of
+// its longest word: before every wrap it looks ahead for the word's end. A
+// run of initials from a whole book is one word of hundreds of thousands of
+// characters, and would take many seconds to show. Words this long break
+// anywhere in any case, so a text holding one is wrapped anywhere.
+constexpr qsizetype kLongWord = 1000;
+
+bool HasLongWord(const QString& text) {
+  qsizetype run = 0;
+  for (const QChar c : text) {
+    if (c == u' ' || c == u'\r' || c == u'\n') {
+      run = 0;
+    } else if (++run > kLongWord) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+QString BoxText(const QTextDocument& document) {
+  // toPlainText() would turn no-break spaces into spaces; the raw text keeps
+  // every character, and only the line ends need translating.
+  const QString raw = document.toRawText();
+  qsizetype breaks = 0;
+  for (const QChar c : raw) breaks += EndsLine(c.unicode());
+  if (breaks == 0) return raw;
+
+  QString text(raw.size() + breaks, Qt::Uninitialized);
+  QChar* out = text.data();
+  for (const QChar c : raw) {
+    if (EndsLine(c.unicode())) {
+      *out++ = u'\r';
+      *out++ = u'\n';
+    } else {
+      *out++ = c;
+    }
+  }
+  return text;
+}
+
+QByteArray BoxTextWtf8(const QTextDocument& document) {
+  // One pass from the raw text to WTF-8, the line ends turned into CR LF on
+  // the way. Every code unit gives at most three bytes.
+  const QString raw = document.toRawText();
+  QByteArray out(raw.size() * 3, Qt::Uninitialized);
+  const char16_t* p = reinterpret_cast<const char16_t*>(raw.utf16());
+  const char16_t* const end = p + raw.size();
+  char* o = out.data();
+  while (p < end) {
+    const char16_t c = *p++;
+    if (c < 0x80) {
+      *o++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *o++ = static_cast<char>(0xC0 | (c >> 6));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+      const char32_t u = QChar::surrogateToUcs4(c, *p++);
+      *o++ = static_cast<char>(0xF0 | (u >> 18));
+      *o++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+      *o++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else if (EndsLine(c)) {
+      *o++ = '\r';
+      *o++ = '\n';
+    } else {  // the rest of the BMP, lone surrogates included
+      *o++ = static_cast<char>(0xE0 | (c >> 12));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  out.truncate(o - out.data());
+  return out;
+}
+
+QString ApplyView(TextView view, std::string_view text) {
+  const std::u16string result = bukvoplet::Wtf8ToUtf16(view(text, bukvoplet::Encoding::Wtf8));
+  // Copied as it is: QString::fromUtf16 would drop a leading U+FEFF as a
+  // byte order mark.
+  return QString(reinterpret_cast<const QChar*>(result.data()), static_cast<qsizetype>(result.size()));
+}
+
+bool ReplaceBoxText(QPlainTextEdit& box, const QString& text) {
+  if (BoxText(*box.document()) == text) return false;
+  box.setWordWrapMode(HasLongWord(text) ? QTextOption::WrapAnywhere
+                                        : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  box.setPlainText(text);
+  return true;
+}
