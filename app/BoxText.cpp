@@ -7,19 +7,17 @@
 
 #include "bukvoplet/utf16.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // Characters that end a line in a document's raw text: the paragraph and line
 // separators, and the marks where a frame (a table, say) begins and ends,
 // which stand between blocks like a paragraph separator does.
-constexpr char16_t kParagraphSeparator = 0x2029;
-constexpr char16_t kLineSeparator = 0x2028;
-constexpr char16_t kFrameStart = 0xFDD0;
-constexpr char16_t kFrameEnd = 0xFDD1;
+constexpr char16_t kLineEnds[] = {0x2029, 0x2028, 0xFDD0, 0xFDD1};
 
-bool EndsLine(char16_t c) {
-  return c == kParagraphSeparator || c == kLineSeparator || c == kFrameStart || c == kFrameEnd;
-}
+bool EndsLine(char16_t c) { return std::find(std::begin(kLineEnds), std::end(kLineEnds), c) != std::end(kLineEnds); }
 
 // Qt wraps a line at word boundaries in time that grows with the square of
 // its longest word: before every wrap it looks ahead for the word's end. A
@@ -63,38 +61,12 @@ QString BoxText(const QTextDocument& document) {
   return text;
 }
 
-QByteArray BoxTextWtf8(const QTextDocument& document) {
-  // One pass from the raw text to WTF-8, the line ends turned into CR LF on
-  // the way. Every code unit gives at most three bytes.
+std::string BoxTextWtf8(const QTextDocument& document) {
+  // One pass from the raw text to WTF-8, the line ends made CR LF on the way.
   const QString raw = document.toRawText();
-  QByteArray out(raw.size() * 3, Qt::Uninitialized);
-  const char16_t* p = reinterpret_cast<const char16_t*>(raw.utf16());
-  const char16_t* const end = p + raw.size();
-  char* o = out.data();
-  while (p < end) {
-    const char16_t c = *p++;
-    if (c < 0x80) {
-      *o++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-      *o++ = static_cast<char>(0xC0 | (c >> 6));
-      *o++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
-      const char32_t u = QChar::surrogateToUcs4(c, *p++);
-      *o++ = static_cast<char>(0xF0 | (u >> 18));
-      *o++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-      *o++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      *o++ = static_cast<char>(0x80 | (u & 0x3F));
-    } else if (EndsLine(c)) {
-      *o++ = '\r';
-      *o++ = '\n';
-    } else {  // the rest of the BMP, lone surrogates included
-      *o++ = static_cast<char>(0xE0 | (c >> 12));
-      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      *o++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  out.truncate(o - out.data());
-  return out;
+  return bukvoplet::Utf16ToWtf8(
+      std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()), static_cast<std::size_t>(raw.size())),
+      std::u16string_view(kLineEnds, std::size(kLineEnds)));
 }
 
 QString ApplyView(TextView view, std::string_view text) {

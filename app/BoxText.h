@@ -24,9 +24,8 @@ using TextView = std::string (*)(std::string_view text, bukvoplet::Encoding enco
 QString BoxText(const QTextDocument& document);
 
 // BoxText(document) as WTF-8, the form the text views take it in (lone
-// surrogates kept as characters): the bytes that bukvoplet::Utf16ToWtf8
-// makes of it, made in one pass.
-QByteArray BoxTextWtf8(const QTextDocument& document);
+// surrogates kept as characters), made in one pass.
+std::string BoxTextWtf8(const QTextDocument& document);
 
 // `view` applied to the WTF-8 text `text`, as a QString.
 QString ApplyView(TextView view, std::string_view text);

@@ -94,9 +94,7 @@ void TForm1::AdaptToScreen() {
 
 void TForm1::ShowView(TextView view) {
   Dispatch(this, [&] {
-    const QByteArray input = BoxTextWtf8(*RichEdit1->document());
-    ReplaceBoxText(*RichEdit2,
-                   ApplyView(view, std::string_view(input.constData(), static_cast<std::size_t>(input.size()))));
+    ReplaceBoxText(*RichEdit2, ApplyView(view, BoxTextWtf8(*RichEdit1->document())));
   });
 }
 

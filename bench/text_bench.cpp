@@ -12,6 +12,7 @@
 
 #include "bukvoplet/cp1251.h"
 #include "bukvoplet/text.h"
+#include "bukvoplet/utf16.h"
 #include "verse.h"
 #include "window.h"
 
@@ -78,8 +79,21 @@ void Classify(benchmark::State& state, bukvoplet::detail::fast::ClassifyForms fo
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
 }
 
+// The verse as a UTF-16 toolkit holds it, paragraphs apart, into WTF-8.
+void Utf16ToWtf8(benchmark::State& state) {
+  const std::u16string in = [] {
+    std::u16string s = bukvoplet::Wtf8ToUtf16(Verse());
+    for (char16_t& c : s)
+      if (c == u'\n') c = 0x2029;
+    return s;
+  }();
+  for (auto _ : state) benchmark::DoNotOptimize(bukvoplet::Utf16ToWtf8(in, u"\u2029"));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Verse().size()));
+}
+
 using bukvoplet::Encoding;
 using Op = bukvoplet::Operation;
+BENCHMARK(Utf16ToWtf8)->Name("utf16-to-wtf8");
 BENCHMARK_CAPTURE(Classify, plain, bukvoplet::detail::fast::ClassifyPlain())->Name("classify/plain");
 BENCHMARK_CAPTURE(Classify, sse2, bukvoplet::detail::fast::ClassifySse2())->Name("classify/sse2");
 BENCHMARK_CAPTURE(Classify, avx2, bukvoplet::detail::fast::ClassifyAvx2())->Name("classify/avx2");

@@ -92,11 +92,10 @@ int main(int argc, char* argv[]) {
 
       // The click's own steps before the write, one by one.
       timer.start();
-      const QByteArray input = BoxTextWtf8(*form.RichEdit1->document());
+      const std::string input = BoxTextWtf8(*form.RichEdit1->document());
       reads.push_back(timer.nsecsElapsed() / 1e6);
       timer.start();
-      const QString viewed =
-          ApplyView(b.function, std::string_view(input.constData(), static_cast<std::size_t>(input.size())));
+      const QString viewed = ApplyView(b.function, input);
       views[i].push_back(timer.nsecsElapsed() / 1e6);
       if (viewed != result) {
         std::fprintf(stderr, "window_bench: the click showed another result\n");

@@ -312,9 +312,9 @@ class ViewTest : public QObject {
     QCOMPARE(OutputText(form), QStringLiteral("ВК"));
   }
 
-  // The input box's text reaches the views as WTF-8 by a faster road than
-  // BoxText and the text core's Utf16ToWtf8 in turn; it must give the same
-  // bytes. Random
+  // The input box's text reaches the views as WTF-8 in one pass, its line
+  // ends made CR LF on the way; it must give the same bytes as BoxText and
+  // the text core's Utf16ToWtf8 in turn. Random
   // texts of letters, spaces, the characters that end lines, lone and paired
   // surrogates, NUL, the edges of the one-, two- and three-byte forms, and
   // the lead bytes of those line ends in other characters (U+2020, U+FFFC).
@@ -332,7 +332,7 @@ class ViewTest : public QObject {
       const QString read = BoxText(document);
       const std::string expected = bukvoplet::Utf16ToWtf8(
           std::u16string_view(reinterpret_cast<const char16_t*>(read.utf16()), std::size_t(read.size())));
-      QCOMPARE(BoxTextWtf8(document).toStdString(), expected);
+      QCOMPARE(BoxTextWtf8(document), expected);
     }
   }
 

@@ -1,26 +1,16 @@
 #include "bukvoplet/utf16.h"
 
+#include "utf16_encode.h"
 #include "utf8.h"
 
 namespace bukvoplet {
 
-std::string Utf16ToWtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size() * 2);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t u = text[i];
-    if (u < 0x80) {
-      out.push_back(static_cast<char>(u));
-      continue;
-    }
-    char32_t cp = u;
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{text[i + 1]} - 0xDC00);
-      ++i;
-    }
-    utf8::Append(out, cp);
-  }
+std::string Utf16ToWtf8(std::u16string_view text, std::u16string_view line_ends) {
+  std::string out(3 * text.size() + 16, '\0');
+  const int count = static_cast<int>(line_ends.size() < 4 ? line_ends.size() : 4);
+  char* const end = detail::EncodeWtf8InUse()(text.data(), text.size(), line_ends.data(), count,
+                                             out.data());
+  out.resize(static_cast<std::size_t>(end - out.data()));
   return out;
 }
 

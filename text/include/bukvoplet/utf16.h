@@ -11,8 +11,10 @@
 namespace bukvoplet {
 
 // Returns `text` as WTF-8: surrogate pairs become their code point, lone
-// surrogates their own three-byte form. Never fails.
-std::string Utf16ToWtf8(std::u16string_view text);
+// surrogates their own three-byte form. Every code unit that `line_ends`
+// holds (at most four of them; a toolkit's paragraph separators, say) is
+// written as CR LF instead. Never fails.
+std::string Utf16ToWtf8(std::u16string_view text, std::u16string_view line_ends = {});
 
 // Returns `text` (WTF-8) as UTF-16, the inverse of Utf16ToWtf8. A byte that
 // begins no valid sequence becomes U+FFFD; an encoded surrogate pair becomes

@@ -1,0 +1,23 @@
+// UTF-16 to WTF-8, the forms there are: plain C++, and with SSSE3 for runs
+// of code units below U+0800.
+#ifndef BUKVOPLET_UTF16_ENCODE_H
+#define BUKVOPLET_UTF16_ENCODE_H
+
+#include <cstddef>
+
+namespace bukvoplet::detail {
+
+// Writes the n code units from p as WTF-8 at out, which has room for 3n
+// bytes and 16 more; returns the end. The `line_end_count` (at most four)
+// code units in line_ends are written as CR LF.
+using EncodeWtf8Fn = char* (*)(const char16_t* p, std::size_t n, const char16_t* line_ends,
+                               int line_end_count, char* out);
+
+EncodeWtf8Fn EncodeWtf8Plain();
+EncodeWtf8Fn EncodeWtf8Ssse3();
+// The form in use: the best one for this processor, unless a test chose.
+EncodeWtf8Fn& EncodeWtf8InUse();
+
+}  // namespace bukvoplet::detail
+
+#endif
