@@ -45,7 +45,7 @@ const std::vector<std::string> kWords = {
 const std::vector<std::string> kOdd = {
     "\t", "\x01", "\u0301", "\u0306", "\u200D", "\U0001F469\u200D\U0001F467", "\U0001F1F7",
     "\xff", "\x80", "\xd0", "\xe2\x82", "\u4E2D", "\u00A9", "\u0483", "\xc2\xa0", "\r",
-    "\n", "\r\n\r\n", " \u0301", "\xed\xa0\x80", "\U0001F3FD", "\u0600"};
+    "\n", "\r\n\r\n", " \u0301", "\xed\xa0\x80", "\U0001F3FD", "\u0600", "\x7f\u0301"};
 const std::vector<std::string> kSeparators = {" ", " ", " ", "\r\n", "\n", "\r", "  ", "\r\r\n\n"};
 
 std::string LongText(std::mt19937& rng, std::size_t bytes, int odd_per_mille) {
@@ -152,7 +152,8 @@ TEST_P(FastPathForms, EverythingAtEveryOffsetInABlock) {
   // a two-byte letter split by a block boundary.
   const std::string pieces[] = {" b\r \nc\r\r\n\nd \r", "\r\n \n\rЖж", " \u0301x",
                                 "\tq", " Ёлка", "ж \xd0 z", "\n\n\r\r e", " И\u0306\u0301\u0300од",
-                                " \u0301", "\n\u0306", "\t\u0301", " \tx\t\ty\x01 \t", "\t \t"};
+                                " \u0301", "\n\u0306", "\t\u0301", " \tx\t\ty\x01 \t", "\t \t",
+                                "~\x7f\u0308ж", "\x7f\u0301"};
   for (const std::string& piece : pieces) {
     for (std::size_t k = 0; k < 130; ++k) {
       std::string text = std::string(k, 'a') + piece;
@@ -176,8 +177,8 @@ TEST(FastPath, LeadBytesItTakesBeginTheCodePointsItExpects) {
     for (int low = 0; low < 64 && (fast || mark); ++low) {
       const int cp = ((lead & 0x1F) << 6) | low;
       const int bc = utf8proc_get_property(cp)->boundclass;
-      if (fast)  // a character of its own, never a capital by a mark
-        EXPECT_TRUE(bc == UTF8PROC_BOUNDCLASS_OTHER || bc == UTF8PROC_BOUNDCLASS_CONTROL) << cp;
+      if (fast)  // a character of its own that a mark can go on
+        EXPECT_EQ(bc, UTF8PROC_BOUNDCLASS_OTHER) << cp;
       else  // goes on the character before it, and lowercasing leaves it
         EXPECT_TRUE(bc == UTF8PROC_BOUNDCLASS_EXTEND && utf8proc_tolower(cp) == cp) << cp;
     }

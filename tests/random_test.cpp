@@ -49,7 +49,7 @@ std::string Streamed(Operation op, const std::string& text, bukvoplet::StreamOpt
 // page oddities, combining marks, ZWJ and emoji, regional indicators, Hangul
 // jamo, a prepended mark, a spacing mark, and bytes that are not UTF-8.
 const std::vector<std::string> kUtf8Alphabet = {
-    " ", " ", " ", "\r", "\r", "\n", "\n", "\t", "\x01", "\x1f", "\x00", "*", "*",
+    " ", " ", " ", "\r", "\r", "\n", "\n", "\t", "\x01", "\x1f", "\x00", "\x7f", "*", "*",
     "A", "z", "Q", "Ж", "ж", "Ё", "ё", "Й", ",", ".", "7", "\u00A0", "\u00AD", "\u0098",
     "Ђ", "ђ", "Ґ", "€", "№", "\u0301", "\u0306", "\u0308", "\u200D", "\u200D",
     "\U0001F469", "\U0001F44D", "\U0001F3FD", "\U0001F1F7", "\U0001F1FA", "\u1100",
