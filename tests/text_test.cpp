@@ -1,6 +1,7 @@
 // The text operations on fixed cases: worked examples, character classes,
 // trimming and deletion edge cases, grapheme clusters, invalid UTF-8.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <set>
 #include <string>
@@ -221,6 +222,22 @@ TEST(Stream, LongRunsOfBlanksAreHeldAndReleasedExactly) {
       EXPECT_EQ(out, expected[i]) << "operation " << i << ", run of " << c.input.size();
     }
   }
+}
+
+TEST(Codec, SameAsTheSystemCodePageTable) {
+  // glibc's own table, for every byte but the unassigned 0x98.
+  iconv_t cd = iconv_open("UTF-8", "CP1251");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  for (int b = 0; b < 256; ++b) {
+    if (b == 0x98) continue;
+    char in[1] = {static_cast<char>(b)}, out[8] = {};
+    char* ip = in;
+    char* op = out;
+    std::size_t il = 1, ol = sizeof out;
+    ASSERT_NE(iconv(cd, &ip, &il, &op, &ol), static_cast<std::size_t>(-1)) << b;
+    EXPECT_EQ(bukvoplet::Cp1251ToUtf8(std::string(1, in[0])), std::string(out, op)) << b;
+  }
+  iconv_close(cd);
 }
 
 TEST(Codec, EveryByteRoundTrips) {
