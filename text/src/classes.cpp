@@ -20,6 +20,17 @@ Tables Build() {
     // Every byte is one character; the high half holds no blank.
     t.cp1251[b] = KindOfCodePoint(cp, CodePointFlagsSlow(cp));
   }
+  for (unsigned pair = 0; pair < 65536; ++pair) {
+    const unsigned b0 = pair & 0xFF, b1 = pair >> 8;
+    char32_t cp;
+    if (b0 < 0x80)
+      cp = b0;
+    else if (b0 >= 0xC2 && b0 <= 0xDF && b1 >= 0x80 && b1 <= 0xBF)
+      cp = ((b0 & 0x1F) << 6) | (b1 & 0x3F);
+    else
+      continue;
+    if (t.flags[cp] & kCapitalFlag) t.capital_pair[pair / 8] |= static_cast<std::uint8_t>(1 << (pair % 8));
+  }
   return t;
 }
 

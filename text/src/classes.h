@@ -32,6 +32,10 @@ struct Tables {
   static constexpr char32_t kDirect = 0x800;  // code points with a direct entry
   std::uint8_t flags[kDirect];                // of each code point below kDirect
   Kind cp1251[256];                           // of each Windows-1251 byte
+  // Bit b0 | b1 << 8: whether the UTF-8 code point of one or two bytes that
+  // begins with the bytes b0, b1 is a capital (b1 is what follows a
+  // one-byte code point).
+  std::uint8_t capital_pair[65536 / 8];
 };
 
 // Tables built once from utf8proc and the code page.

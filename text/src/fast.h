@@ -118,22 +118,22 @@ class Runner {
             continue;
           }
         }
+        if constexpr (Sink::kFastKind == FastKind::kCapitals) {
+          bool capital;
+          if constexpr (kUtf8) {
+            const unsigned pair = at[0] | (unsigned{at[1]} << 8);  // a separator follows
+            capital = (tables.capital_pair[pair / 8] >> (pair % 8)) & 1;
+          } else {
+            capital = tables.cp1251[*at] == kCapital;
+          }
+          if (!capital) continue;
+        }
         // An initial here is a code point of one or two bytes and the
         // marks on it, if any.
         std::size_t len = 1;
         if constexpr (kUtf8) {
           len += *at >> 7;
           if (at[len] == kMarkLead) len = 1 + TailAfter(b * 64 + j);
-        }
-        if constexpr (Sink::kFastKind == FastKind::kCapitals) {
-          bool capital;
-          if constexpr (kUtf8) {
-            const char32_t cp = *at < 0x80 ? *at : ((*at & 0x1Fu) << 6) | (at[1] & 0x3Fu);
-            capital = tables.flags[cp] & kCapitalFlag;
-          } else {
-            capital = tables.cp1251[*at] == kCapital;
-          }
-          if (!capital) continue;
         }
         sink.FastInitial(at, len, w);
       }
