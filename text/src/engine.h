@@ -15,6 +15,11 @@
 // deletion of '*' and space cannot meet a pair, and capitals are never
 // separators, masks or line breaks, so the capitals of the result are the
 // capital initials of the masked text.
+//
+// Plain stretches of text skip the segmenter and the masker's character
+// calls: the segmenters hand them to the fast path (fast.h), which writes
+// their result straight from bit masks and hands back at a character
+// boundary.
 #ifndef BUKVOPLET_ENGINE_H
 #define BUKVOPLET_ENGINE_H
 
