@@ -2,6 +2,8 @@
 // memcpy of the same bytes, measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,8 +114,12 @@ class Reporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
+      // With repetitions, the median of each; without, the one run.
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type == Run::RT_Aggregate && !median) continue;
+      if (r.run_type == Run::RT_Iteration && r.repetitions > 1) continue;
       const auto it = r.counters.find("bytes_per_second");
-      if (it != r.counters.end()) rates_.emplace_back(r.benchmark_name(), it->second.value);
+      if (it != r.counters.end()) rates_.emplace_back(r.run_name.function_name, it->second.value);
     }
   }
   void Finalize() override {
@@ -122,6 +128,10 @@ class Reporter : public benchmark::ConsoleReporter {
     for (const auto& [name, rate] : rates_)
       if (name == "Memcpy") memcpy_rate = rate;
     if (memcpy_rate <= 0) return;
+    std::sort(rates_.begin(), rates_.end(), [](const auto& a, const auto& b) {
+      return (a.first != "Memcpy") < (b.first != "Memcpy") ||
+             ((a.first != "Memcpy") == (b.first != "Memcpy") && a.first < b.first);
+    });
     std::printf("\n%-22s %10s %14s\n", "operation", "MiB/s", "memcpy/ours");
     for (const auto& [name, rate] : rates_)
       std::printf("%-22s %10.0f %14.1f\n", name.c_str(), rate / (1 << 20), memcpy_rate / rate);
@@ -134,7 +144,18 @@ class Reporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // The machines this runs on are shared and noisy: unless told otherwise,
+  // repeat every benchmark, interleaved in random order so that a slow
+  // spell hits all of them alike, and compare medians.
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=9";
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  char only_aggregates[] = "--benchmark_report_aggregates_only=true";
+  bool asked = false;
+  for (int i = 1; i < argc; ++i) asked |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+  if (!asked) args.insert(args.begin() + 1, {repetitions, interleave, only_aggregates});
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
