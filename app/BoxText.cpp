@@ -1,6 +1,5 @@
 #include "BoxText.h"
 
-#include <QByteArray>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextOption>

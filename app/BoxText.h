@@ -3,7 +3,6 @@
 #ifndef BUKVOPLET_APP_BOXTEXT_H
 #define BUKVOPLET_APP_BOXTEXT_H
 
-#include <QByteArray>
 #include <QString>
 
 #include <string>
