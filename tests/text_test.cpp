@@ -197,6 +197,16 @@ TEST(Stream, FirstInvalidOffsetCountsBytesFromZero) {
   EXPECT_EQ(cp.FirstInvalidOffset(), -1);
 }
 
+TEST(Stream, TakesNothingAfterFinish) {
+  bukvoplet::Stream s(Operation::MaskWordTails);
+  std::string out;
+  s.Feed("Ab  ", out);
+  s.Finish(out);
+  s.Feed("cd", out);
+  s.Finish(out);
+  EXPECT_EQ(out, "A*");
+}
+
 TEST(Stream, LongRunsOfBlanksAreHeldAndReleasedExactly) {
   std::string crlfs;
   for (int i = 0; i < 1000; ++i) crlfs += "\r\n";

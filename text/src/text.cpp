@@ -82,8 +82,13 @@ Stream::~Stream() = default;
 Stream::Stream(Stream&&) noexcept = default;
 Stream& Stream::operator=(Stream&&) noexcept = default;
 
-void Stream::Feed(std::string_view chunk, std::string& out) { impl_->Feed(chunk, out); }
-void Stream::Finish(std::string& out) { impl_->Finish(out); }
+void Stream::Feed(std::string_view chunk, std::string& out) {
+  if (!finished_) impl_->Feed(chunk, out);
+}
+void Stream::Finish(std::string& out) {
+  if (!finished_) impl_->Finish(out);
+  finished_ = true;
+}
 std::int64_t Stream::FirstInvalidOffset() const { return impl_->FirstInvalidOffset(); }
 
 std::string TrimBlanks(std::string_view text, Encoding encoding) {

@@ -78,7 +78,7 @@ class Stream {
   // Processes `chunk` and appends the output it settles to `out`.
   void Feed(std::string_view chunk, std::string& out);
   // Ends the input and appends the rest of the output to `out`. After
-  // Finish the stream takes no more input.
+  // Finish the stream takes no more input: Feed and Finish do nothing.
   void Finish(std::string& out);
 
   // Byte offset (from 0, over all bytes fed) of the first byte that is not
@@ -92,6 +92,7 @@ class Stream {
 
  private:
   std::unique_ptr<Impl> impl_;
+  bool finished_ = false;
 };
 
 }  // namespace bukvoplet
