@@ -263,6 +263,7 @@ template <class Next>
 class LineBreaks {
  public:
   LineBreaks(Next& next, bool unify) : next_(next), unify_(unify) {}
+  bool unify() const { return unify_; }
 
   void CrOrLf(char c) {
     if (!unify_) {
@@ -291,17 +292,17 @@ template <class Next>
 class Cp1251Segmenter {
  public:
   Cp1251Segmenter(Next& next, bool unify, bool fast)
-      : next_(next), breaks_(next, unify), unify_(unify), fast_(fast) {}
+      : next_(next), breaks_(next, unify), fast_(fast) {}
 
   void Feed(const unsigned char* p, const unsigned char* end) {
     const Tables& tables = GetTables();
     const Kind* kinds = tables.cp1251;
-    retry_from_ = p;
+    const unsigned char* retry_from = p;
     for (; p < end; ++p) {
       if constexpr (Next::kFast) {
-        if (fast_ && p >= retry_from_ && next_.ReadyForRun() && !IsBlank(kinds[*p])) {
-          const auto r = runner_.Run(next_, tables, unify_, *next_.sink().out, p, end);
-          retry_from_ = r.retry_from;
+        if (fast_ && p >= retry_from && next_.ReadyForRun() && !IsBlank(kinds[*p])) {
+          const auto r = runner_.Run(next_, tables, breaks_.unify(), *next_.sink().out, p, end);
+          retry_from = r.retry_from;
           p = r.stopped;
           if (p == end) break;
         }
@@ -321,9 +322,7 @@ class Cp1251Segmenter {
  private:
   Next& next_;
   LineBreaks<Next> breaks_;
-  bool unify_;
   bool fast_;
-  const unsigned char* retry_from_ = nullptr;
   fast::Runner<false> runner_;
 };
 
@@ -334,7 +333,7 @@ template <class Next, bool kWtf8>
 class UnicodeSegmenter {
  public:
   UnicodeSegmenter(Next& next, bool unify, bool fast)
-      : next_(next), breaks_(next, unify), unify_(unify), fast_(fast) {}
+      : next_(next), breaks_(next, unify), fast_(fast) {}
 
   void Feed(const unsigned char* begin, const unsigned char* end) {
     tables_ = &GetTables();
@@ -345,7 +344,7 @@ class UnicodeSegmenter {
       if constexpr (Next::kFast) {
         if (fast_ && p >= retry_from && FastPathFits(*p)) {
           EndCluster();  // certain: both it and what follows are simple
-          const auto r = runner_.Run(next_, *tables_, unify_, *next_.sink().out, p, end);
+          const auto r = runner_.Run(next_, *tables_, breaks_.unify(), *next_.sink().out, p, end);
           retry_from = r.retry_from;
           p = r.stopped;
           if (p == end) break;
@@ -486,7 +485,6 @@ class UnicodeSegmenter {
 
   Next& next_;
   LineBreaks<Next> breaks_;
-  bool unify_;
   bool fast_;
   fast::Runner<true> runner_;
   const Tables* tables_ = nullptr;
