@@ -86,17 +86,20 @@ struct Forms {
   const char* name;
   fast::MaskWindowFn mask;
   fast::ClassifyForms classify;
+  fast::CompressFn compress;
 };
 
 void PrintTo(const Forms& f, std::ostream* os) { *os << f.name; }
 
 std::vector<Forms> AllForms() {
-  std::vector<Forms> forms = {{"plain", fast::MaskWindowPlain(), fast::ClassifyPlain()}};
+  std::vector<Forms> forms = {{"plain", fast::MaskWindowPlain(), fast::ClassifyPlain(), fast::CompressPlain()}};
 #if defined(__x86_64__)
   if (__builtin_cpu_supports("ssse3"))
-    forms.push_back({"sse", fast::MaskWindowSsse3(), fast::ClassifySse2()});
+    forms.push_back({"sse", fast::MaskWindowSsse3(), fast::ClassifySse2(), fast::CompressSsse3()});
   if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2"))
-    forms.push_back({"avx2", fast::MaskWindowSsse3(), fast::ClassifyAvx2()});
+    forms.push_back({"avx2", fast::MaskWindowSsse3(), fast::ClassifyAvx2(), fast::CompressSsse3()});
+  if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2") && fast::HasAvx512Compress())
+    forms.push_back({"avx512", fast::MaskWindowSsse3(), fast::ClassifyAvx2(), fast::CompressAvx512()});
 #endif
   return forms;
 }
@@ -106,14 +109,18 @@ class FastPathForms : public ::testing::TestWithParam<Forms> {
   void SetUp() override {
     saved_mask_ = fast::MaskWindowInUse();
     saved_classify_ = fast::ClassifyInUse();
+    saved_compress_ = fast::CompressInUse();
     fast::MaskWindowInUse() = GetParam().mask;
     fast::ClassifyInUse() = GetParam().classify;
+    fast::CompressInUse() = GetParam().compress;
   }
   void TearDown() override {
     fast::MaskWindowInUse() = saved_mask_;
     fast::ClassifyInUse() = saved_classify_;
+    fast::CompressInUse() = saved_compress_;
   }
   fast::MaskWindowFn saved_mask_ = nullptr;
+  fast::CompressFn saved_compress_ = nullptr;
   fast::ClassifyForms saved_classify_{};
 };
 
@@ -211,8 +218,36 @@ TEST(FastPath, EveryClassifierFormMatchesThePlainOne) {
           ASSERT_EQ(plain->lf[b], other->lf[b]) << f.name << " block " << b;
           ASSERT_EQ(plain->starts[b], other->starts[b]) << f.name << " block " << b;
           ASSERT_EQ(plain->ctrl[b], other->ctrl[b]) << f.name << " block " << b;
+          ASSERT_EQ(plain->star[b], other->star[b]) << f.name << " block " << b;
         }
       }
+    }
+  }
+}
+
+// Every form writes exactly the kept bytes, in order, reads nothing past the
+// end of the input (the sanitizers watch the copy on the heap), and keeps
+// within its slack.
+TEST(FastPath, EveryCompressFormWritesTheKeptBytes) {
+  std::mt19937 rng(65);
+  for (int i = 0; i < 3000; ++i) {
+    const std::size_t n = 1 + rng() % fast::Window::kBytes;
+    const std::size_t done = 1 + rng() % n;
+    std::vector<unsigned char> text(n);
+    for (auto& b : text) b = static_cast<unsigned char>(rng());
+    std::uint64_t keep[fast::Window::kBlocks] = {};
+    const unsigned density = rng() % 4;  // none, sparse, half, all
+    for (std::size_t at = 0; at < done; ++at) {
+      const bool kept = density == 3 || (density == 2 && rng() % 2) || (density == 1 && rng() % 11 == 0);
+      keep[at / 64] |= std::uint64_t{kept} << (at % 64);
+    }
+    std::string expected;
+    for (std::size_t at = 0; at < done; ++at)
+      if ((keep[at / 64] >> (at % 64)) & 1) expected.push_back(static_cast<char>(text[at]));
+    for (const Forms& f : AllForms()) {
+      std::string out(done + 64, '\x55');
+      char* end = f.compress(text.data(), n, done, keep, out.data());
+      ASSERT_EQ(std::string(out.data(), end), expected) << f.name << " n " << n << " done " << done;
     }
   }
 }

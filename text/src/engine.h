@@ -252,9 +252,6 @@ struct CapitalsSink {
   }
   void Masked(const char*, std::size_t, Kind) {}
   void Finish() {}
-
-  // Called for capital initials only.
-  void FastInitial(const unsigned char* p, std::size_t n, char*& w) { CopyInitial(p, n, w); }
 };
 
 // Reads CR LF, lone CR and lone LF each as one CR LF when asked to;

@@ -7,8 +7,8 @@
 // character. The fast path classifies a window of text into bit masks
 // (separators, continuation bytes, word starts, and "stop" bytes it does not
 // handle), then writes the window's result from the masks: masking is a
-// blend and a compaction of whole 8-byte groups, the initials are found one
-// word start at a time. It takes whole words and the separators behind them
+// blend and a compaction of whole 8-byte groups, the initials a compaction
+// of the bytes a mask of the initials keeps. It takes whole words and the separators behind them
 // up to the last word start before anything it does not handle: those
 // separators are followed by a character that is no blank, so they are not
 // trailing. From there the general path goes on.
@@ -79,7 +79,7 @@ class Runner {
       if constexpr (SinkT::kFastKind == FastKind::kMask) {
         w = mask_window_(q, n, done, unify, m_, w);
       } else {
-        Initials(sink, tables, unify, q, done, w);
+        Initials(sink, tables, unify, q, n, done, w);
       }
       out.resize(static_cast<std::size_t>(w - out.data()));
       masker.set_prev_separator(true);
@@ -89,44 +89,81 @@ class Runner {
   }
 
  private:
-  // The initials of the words that start in [q, q + done).
+  // The initials of the words that start in [q, q + done), of the n bytes
+  // classified: a keep mask per block, then the kept bytes written out.
   template <class Sink>
   void Initials(Sink& sink, const Tables& tables, bool unify, const unsigned char* q,
-                std::size_t done, char*& w) {
-    // With raw line breaks the CRs and LFs among the separators count, and
-    // so does a space right behind one, which closes the CRs still open;
-    // unified line breaks always pair up and vanish, and spaces leave
-    // nothing.
-    const bool lines = Sink::kFastKind == FastKind::kInitials && !unify;
+                std::size_t n, std::size_t done, char*& w) {
+    constexpr bool kCapitals = Sink::kFastKind == FastKind::kCapitals;
+    const std::size_t blocks = (done + 63) / 64;
+    const std::uint64_t last = done % 64 ? (std::uint64_t{1} << (done % 64)) - 1 : ~std::uint64_t{0};
+    // With raw line breaks, LFs stay in the initials; a CR may pair with an
+    // LF once the spaces and masks between them are gone, which is left to
+    // the word-by-word walk. The last window may have ended in CRs.
+    const bool lines = !kCapitals && !unify;
+    if constexpr (!kCapitals) {
+      if (lines) {
+        std::uint64_t crs = sink.open_crs;
+        for (std::size_t b = 0; b + 1 < blocks; ++b) crs |= m_.cr[b];
+        if (crs | (m_.cr[blocks - 1] & last)) return InitialsWithCrs(sink, q, done, w);
+      }
+    }
+    std::uint64_t carry = 0;  // the last block ended in an initial
+    for (std::size_t b = 0; b < blocks; ++b) {
+      std::uint64_t starts = m_.starts[b];
+      if (b + 1 == blocks) starts &= last;
+      if constexpr (kCapitals) {
+        std::uint64_t capitals = 0;
+        for (std::uint64_t s = starts; s; s &= s - 1) {
+          const unsigned j = static_cast<unsigned>(__builtin_ctzll(s));
+          capitals |= std::uint64_t{IsCapital(tables, q + 64 * b + j)} << j;
+        }
+        starts = capitals;
+      } else {
+        // A mask character is deleted, unless a mark goes on it.
+        const std::uint64_t next_tail = (m_.tail[b] >> 1) | (m_.tail[b + 1] << 63);
+        starts &= ~(m_.star[b] & ~next_tail);
+      }
+      // An initial keeps the bytes that go on it.
+      const std::uint64_t tail = m_.tail[b];
+      const std::uint64_t first_tail = ((starts << 1) | carry) & tail;
+      const std::uint64_t initial_tails = ((tail + first_tail) ^ tail) & tail;
+      carry = ((starts | initial_tails) >> 63) & 1;
+      keep_[b] = starts | initial_tails | (lines ? m_.lf[b] & (b + 1 == blocks ? last : ~std::uint64_t{0}) : 0);
+    }
+    w = compress_(q, n, done, keep_, w);
+  }
+
+  // Whether the initial at `at`, followed by at least one more byte, is a
+  // capital.
+  static bool IsCapital(const Tables& tables, const unsigned char* at) {
+    if constexpr (kUtf8) {
+      const unsigned pair = at[0] | (unsigned{at[1]} << 8);
+      return (tables.capital_pair[pair / 8] >> (pair % 8)) & 1;
+    } else {
+      return tables.cp1251[*at] == kCapital;
+    }
+  }
+
+  // The initials with raw line breaks among which is a CR: word starts and
+  // line breaks one at a time, as the sink counts the CRs still open.
+  template <class Sink>
+  void InitialsWithCrs(Sink& sink, const unsigned char* q, std::size_t done, char*& w) {
     std::uint64_t line_carry = 0;
     for (std::size_t b = 0; b * 64 < done; ++b) {
       const std::uint64_t starts = m_.starts[b];
-      std::uint64_t events = starts;
-      if (lines) {
-        const std::uint64_t line = m_.cr[b] | m_.lf[b];
-        const std::uint64_t space = m_.sep[b] & ~line;
-        events |= line | (space & ((line << 1) | line_carry));
-        line_carry = line >> 63;
-      }
+      // A space right behind a line break closes the CRs still open.
+      const std::uint64_t line = m_.cr[b] | m_.lf[b];
+      const std::uint64_t space = m_.sep[b] & ~line;
+      std::uint64_t events = starts | line | (space & ((line << 1) | line_carry));
+      line_carry = line >> 63;
       if ((b + 1) * 64 > done) events &= (std::uint64_t{1} << (done % 64)) - 1;
       for (; events; events &= events - 1) {
         const unsigned j = static_cast<unsigned>(__builtin_ctzll(events));
         const unsigned char* at = q + b * 64 + j;
-        if constexpr (Sink::kFastKind == FastKind::kInitials) {
-          if (!((starts >> j) & 1)) {
-            sink.FastSeparator(*at, w);
-            continue;
-          }
-        }
-        if constexpr (Sink::kFastKind == FastKind::kCapitals) {
-          bool capital;
-          if constexpr (kUtf8) {
-            const unsigned pair = at[0] | (unsigned{at[1]} << 8);  // a separator follows
-            capital = (tables.capital_pair[pair / 8] >> (pair % 8)) & 1;
-          } else {
-            capital = tables.cp1251[*at] == kCapital;
-          }
-          if (!capital) continue;
+        if (!((starts >> j) & 1)) {
+          sink.FastSeparator(*at, w);
+          continue;
         }
         // An initial here is a code point of one or two bytes and the
         // marks on it, if any.
@@ -170,7 +207,9 @@ class Runner {
   }
 
   Window m_;
+  std::uint64_t keep_[Window::kBlocks];
   MaskWindowFn mask_window_ = MaskWindowInUse();
+  CompressFn compress_ = CompressInUse();
   ClassifyFn classify_ = kUtf8 ? ClassifyInUse().utf8 : ClassifyInUse().cp1251;
 };
 

@@ -4,6 +4,7 @@
 namespace bukvoplet::detail::fast {
 
 MaskWindowFn MaskWindowPlain() { return &MaskWindow; }
+CompressFn CompressPlain() { return &Compress; }
 
 namespace {
 MaskWindowFn Best() {
@@ -16,6 +17,21 @@ MaskWindowFn Best() {
 
 MaskWindowFn& MaskWindowInUse() {
   static MaskWindowFn in_use = Best();
+  return in_use;
+}
+
+namespace {
+CompressFn BestCompress() {
+  if (HasAvx512Compress()) return CompressAvx512();
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("ssse3")) return CompressSsse3();
+#endif
+  return CompressPlain();
+}
+}  // namespace
+
+CompressFn& CompressInUse() {
+  static CompressFn in_use = BestCompress();
   return in_use;
 }
 

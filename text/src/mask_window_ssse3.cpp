@@ -9,5 +9,6 @@
 namespace bukvoplet::detail::fast {
 
 MaskWindowFn MaskWindowSsse3() { return &MaskWindow; }
+CompressFn CompressSsse3() { return &Compress; }
 
 }  // namespace bukvoplet::detail::fast

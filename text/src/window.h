@@ -22,6 +22,7 @@ struct Window {
   std::uint64_t lf[kBlocks + 1];
   std::uint64_t starts[kBlocks + 1];  // word starts: no separator, right behind one
   std::uint64_t ctrl[kBlocks + 1];    // blanks that are no separators
+  std::uint64_t star[kBlocks + 1];    // the mask character
 };
 
 // Lead bytes of two-byte sequences all of whose code points are of a simple
@@ -70,6 +71,24 @@ MaskWindowFn& MaskWindowInUse();
 // The forms there are: plain C++, and with SSSE3 byte shuffles.
 MaskWindowFn MaskWindowPlain();
 MaskWindowFn MaskWindowSsse3();
+
+// Writes the bytes of the window's text [q, q + done) whose bits are set in
+// `keep` (one word per 64-byte block; no bit at or beyond `done`), in order,
+// at w and returns the new end; may store up to 64 bytes beyond it. The
+// window holds n bytes from q.
+using CompressFn = char* (*)(const unsigned char* q, std::size_t n, std::size_t done,
+                             const std::uint64_t* keep, char* w);
+
+// The form in use: the best one for this processor, unless a test chose.
+CompressFn& CompressInUse();
+// The forms there are: plain C++, with SSSE3 byte shuffles 8 bytes at a
+// time, and with AVX-512 VBMI2 compression 64 bytes at a time (null where
+// the compiler cannot build it).
+CompressFn CompressPlain();
+CompressFn CompressSsse3();
+CompressFn CompressAvx512();
+// Whether this processor can run CompressAvx512().
+bool HasAvx512Compress();
 
 }  // namespace bukvoplet::detail::fast
 
