@@ -60,16 +60,12 @@ QString BoxText(const QTextDocument& document) {
   return text;
 }
 
-std::string BoxTextWtf8(const QTextDocument& document) {
-  // One pass from the raw text to WTF-8, the line ends made CR LF on the way.
+QString ApplyView(TextView view, const QTextDocument& document) {
+  // The raw text as it is; the view reads its line ends as CR LF.
   const QString raw = document.toRawText();
-  return bukvoplet::Utf16ToWtf8(
-      std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()), static_cast<std::size_t>(raw.size())),
-      std::u16string_view(kLineEnds, std::size(kLineEnds)));
-}
-
-QString ApplyView(TextView view, std::string_view text) {
-  const std::u16string result = bukvoplet::Wtf8ToUtf16(view(text, bukvoplet::Encoding::Wtf8));
+  const std::u16string result =
+      view(std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()), static_cast<std::size_t>(raw.size())),
+           std::u16string_view(kLineEnds, std::size(kLineEnds)));
   // Copied as it is: QString::fromUtf16 would drop a leading U+FEFF as a
   // byte order mark.
   return QString(reinterpret_cast<const QChar*>(result.data()), static_cast<qsizetype>(result.size()));

@@ -8,26 +8,25 @@
 #include <string>
 #include <string_view>
 
-#include "bukvoplet/text.h"
+#include "bukvoplet/utf16.h"
 
 class QPlainTextEdit;
 class QTextDocument;
 
-// One of the text views: MaskWordTails, ExtractInitials or
-// ExtractCapitalInitials, or anything of the same shape.
-using TextView = std::string (*)(std::string_view text, bukvoplet::Encoding encoding);
+// One of the text views as the core has them for UTF-16 text:
+// bukvoplet::MaskWordTails, ExtractInitials or ExtractCapitalInitials, or
+// anything of the same shape. It takes a text and the code units that end
+// its lines, and returns the result with CR LF between lines.
+using TextView = std::u16string (*)(std::u16string_view text, std::u16string_view line_ends);
 
 // All the characters of `document`, formatting dropped, with CR LF between
 // lines. Nothing else changes: a no-break space stays one, and so do NUL,
 // lone surrogates and object characters (U+FFFC).
 QString BoxText(const QTextDocument& document);
 
-// BoxText(document) as WTF-8, the form the text views take it in (lone
-// surrogates kept as characters), made in one pass.
-std::string BoxTextWtf8(const QTextDocument& document);
-
-// `view` applied to the WTF-8 text `text`, as a QString.
-QString ApplyView(TextView view, std::string_view text);
+// `view` applied to BoxText(document), read straight from the document's
+// raw text.
+QString ApplyView(TextView view, const QTextDocument& document);
 
 // Replaces the whole text of `box` with `text`, unless the box already shows
 // exactly that text: then the box is left alone (its scroll position and

@@ -6,7 +6,7 @@
 
 #include "Application.h"
 #include "Controls.h"
-#include "bukvoplet/text.h"
+#include "bukvoplet/utf16.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ void TForm1::AdaptToScreen() {
 
 void TForm1::ShowView(TextView view) {
   Dispatch(this, [&] {
-    ReplaceBoxText(*RichEdit2, ApplyView(view, BoxTextWtf8(*RichEdit1->document())));
+    ReplaceBoxText(*RichEdit2, ApplyView(view, *RichEdit1->document()));
   });
 }
 

@@ -17,7 +17,7 @@
 #include "Application.h"
 #include "BoxText.h"
 #include "Unit1.h"
-#include "bukvoplet/text.h"
+#include "bukvoplet/utf16.h"
 #include "verse.h"
 
 namespace {
@@ -92,10 +92,10 @@ int main(int argc, char* argv[]) {
 
       // The click's own steps before the write, one by one.
       timer.start();
-      const std::string input = BoxTextWtf8(*form.RichEdit1->document());
+      const QString raw = form.RichEdit1->document()->toRawText();
       reads.push_back(timer.nsecsElapsed() / 1e6);
       timer.start();
-      const QString viewed = ApplyView(b.function, input);
+      const QString viewed = ApplyView(b.function, *form.RichEdit1->document());
       views[i].push_back(timer.nsecsElapsed() / 1e6);
       if (viewed != result) {
         std::fprintf(stderr, "window_bench: the click showed another result\n");
@@ -106,8 +106,8 @@ int main(int argc, char* argv[]) {
     std::printf("%-8s %-8s %12lld %12.1f %12.1f %8.2f\n", qPrintable(b.button->objectName()), b.view,
                 static_cast<long long>(result.size()), c, w, c / w);
   }
-  std::printf("\nOf a click: reading the input box as WTF-8 %.1f ms; the view with its result "
-              "as UTF-16: mask %.1f ms, initials %.1f ms, capitals %.1f ms\n",
-              Median(reads), Median(views[0]), Median(views[1]), Median(views[2]));
+  std::printf("\nOf a click: the view, from the input box to its result in UTF-16: mask %.1f ms, "
+              "initials %.1f ms, capitals %.1f ms; of which Qt's raw text of the box %.1f ms\n",
+              Median(views[0]), Median(views[1]), Median(views[2]), Median(reads));
   return 0;
 }

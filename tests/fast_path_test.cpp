@@ -12,6 +12,7 @@
 
 #include "bukvoplet/cp1251.h"
 #include "bukvoplet/text.h"
+#include "cpu.h"
 #include "fast.h"
 #include "plain.h"
 
@@ -98,7 +99,8 @@ std::vector<Forms> AllForms() {
     forms.push_back({"sse", fast::MaskWindowSsse3(), fast::ClassifySse2(), fast::CompressSsse3()});
   if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2"))
     forms.push_back({"avx2", fast::MaskWindowSsse3(), fast::ClassifyAvx2(), fast::CompressSsse3()});
-  if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2") && fast::HasAvx512Compress())
+  if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2") && bukvoplet::detail::HasAvx512Vbmi2() &&
+      fast::CompressAvx512())
     forms.push_back({"avx512", fast::MaskWindowSsse3(), fast::ClassifyAvx2(), fast::CompressAvx512()});
 #endif
   return forms;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bukvoplet/utf16.h"
+#include "cpu.h"
 #include "utf16_encode.h"
 
 namespace {
@@ -33,12 +34,13 @@ TEST(Utf16, EveryFormRoundTripsAndAgrees) {
   std::vector<detail::EncodeWtf8Fn> forms = {detail::EncodeWtf8Plain()};
 #if defined(__x86_64__)
   if (__builtin_cpu_supports("ssse3")) forms.push_back(detail::EncodeWtf8Ssse3());
+  if (detail::HasAvx512Vbmi2() && detail::EncodeWtf8Avx512()) forms.push_back(detail::EncodeWtf8Avx512());
 #endif
   const detail::EncodeWtf8Fn saved = detail::EncodeWtf8InUse();
   std::mt19937 rng(16);
   for (int i = 0; i < 20000; ++i) {
     std::u16string s;
-    const int len = static_cast<int>(rng() % 40);
+    const int len = static_cast<int>(rng() % 100);
     const bool cyrillic = i % 2;  // long plain runs, with an edge now and then
     for (int k = 0; k < len; ++k)
       s += cyrillic && rng() % 8 ? static_cast<char16_t>(u'а' + rng() % 32) : units[rng() % units.size()];
@@ -53,6 +55,46 @@ TEST(Utf16, EveryFormRoundTripsAndAgrees) {
     }
   }
   detail::EncodeWtf8InUse() = saved;
+}
+
+// The operations on UTF-16 text go the long way round in pieces: the same
+// result as converting the whole text, applying the operation to the WTF-8
+// and converting back. The texts are long enough for several pieces, and
+// surrogate pairs, lone surrogates and line ends fall on the cuts between
+// them.
+TEST(Utf16, OperationsMatchTheWholeTextThroughWtf8) {
+  const std::vector<char16_t> units = {u'a', u'Z', u' ', u' ', u'\r', u'\n', u'*', u'\t', u'Ж', u'ж',
+                                       0x2029, 0x0301, 0xD83D, 0xDE00, 0xDBFF, 0xDC00, 0xFEFF, 0};
+  const std::u16string ends = u"\u2029\u2028";
+  std::mt19937 rng(1616);
+  for (int i = 0; i < 60; ++i) {
+    std::u16string s;
+    const std::size_t len = i < 10 ? rng() % 50 : 10000 + rng() % 60000;
+    while (s.size() < len) {
+      const int word = 1 + static_cast<int>(rng() % 8);
+      for (int k = 0; k < word; ++k)
+        s += rng() % 6 ? static_cast<char16_t>((k == 0 && rng() % 4 == 0 ? u'А' : u'а') + rng() % 32)
+                       : units[rng() % units.size()];
+      s += rng() % 7 ? u' ' : ends[rng() % 2];
+    }
+    // Something that must not be cut right where a piece of 2^14 units ends.
+    if (s.size() > (1u << 15) + 2) {
+      const std::u16string odd[] = {u"\U0001F600", std::u16string(1, char16_t(0xD83D)), u"\u2029", u"\r\n"};
+      for (std::size_t cut : {std::size_t{1} << 14, std::size_t{1} << 15}) {
+        const std::u16string& o = odd[rng() % 4];
+        s.replace(cut - 1, o.size(), o);
+      }
+    }
+    for (const auto op : {bukvoplet::Operation::MaskWordTails, bukvoplet::Operation::ExtractInitials,
+                          bukvoplet::Operation::ExtractCapitalInitials}) {
+      const std::u16string expected = bukvoplet::Wtf8ToUtf16(
+          bukvoplet::Apply(op, bukvoplet::Utf16ToWtf8(s, ends), bukvoplet::Encoding::Wtf8));
+      ASSERT_EQ(bukvoplet::Apply(op, s, ends), expected) << "text " << i << ", operation " << int(op);
+    }
+  }
+  EXPECT_EQ(bukvoplet::MaskWordTails(u"\u2029Мама мыла\u2029Раму ", u"\u2029"), u"М*** м***\r\nР***");
+  EXPECT_EQ(bukvoplet::ExtractInitials(u"Мама мыла\u2029Раму", u"\u2029"), u"МмР");
+  EXPECT_EQ(bukvoplet::ExtractCapitalInitials(u"\U00010400bc Мама", u""), u"\U00010400М");
 }
 
 }  // namespace

@@ -62,11 +62,11 @@ class BoxWatcher : public QObject {
   QTimer timer_;
 };
 
-std::string ThrowRuntimeError(std::string_view, bukvoplet::Encoding) {
+std::u16string ThrowRuntimeError(std::u16string_view, std::u16string_view) {
   throw std::runtime_error("Сбой разбора");
 }
-std::string ThrowBadAlloc(std::string_view, bukvoplet::Encoding) { throw std::bad_alloc(); }
-std::string ThrowInt(std::string_view, bukvoplet::Encoding) { throw 42; }
+std::u16string ThrowBadAlloc(std::u16string_view, std::u16string_view) { throw std::bad_alloc(); }
+std::u16string ThrowInt(std::u16string_view, std::u16string_view) { throw 42; }
 
 TForm1* ShownForm() {
   for (QWidget* w : QApplication::topLevelWidgets())

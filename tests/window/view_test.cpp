@@ -312,16 +312,23 @@ class ViewTest : public QObject {
     QCOMPARE(OutputText(form), QStringLiteral("ВК"));
   }
 
-  // The input box's text reaches the views as WTF-8 in one pass, its line
-  // ends made CR LF on the way; it must give the same bytes as BoxText and
-  // the text core's Utf16ToWtf8 in turn. Random
-  // texts of letters, spaces, the characters that end lines, lone and paired
-  // surrogates, NUL, the edges of the one-, two- and three-byte forms, and
-  // the lead bytes of those line ends in other characters (U+2020, U+FFFC).
-  void inputBytesForViews() {
+  // A view reads the input box's raw text straight, its line ends made
+  // CR LF on the way; it must give what the text core gives for BoxText's
+  // characters in WTF-8. Random texts of letters, spaces, the characters
+  // that end lines, lone and paired surrogates, NUL, the edges of the one-,
+  // two- and three-byte forms, and the lead bytes of those line ends in
+  // other characters (U+2020, U+FFFC).
+  void viewsReadTheBoxText() {
     const char16_t alphabet[] = {u'a', u'Я', u' ', 0x00A0, 0x2029, 0x2028, 0xFDD0, 0xFDD1, 0xD800, 0xDBFF,
                                  0xDC00, 0xDFFF, 0, u'\t', 0x2020, 0xFFFC, 0xFEFF, 0x20AC, 0x7F,
                                  0x80, 0x7FF, 0x800, 0xFFFF};
+    struct View {
+      TextView utf16;
+      std::string (*wtf8)(std::string_view, bukvoplet::Encoding);
+    };
+    const View views[] = {{bukvoplet::MaskWordTails, bukvoplet::MaskWordTails},
+                          {bukvoplet::ExtractInitials, bukvoplet::ExtractInitials},
+                          {bukvoplet::ExtractCapitalInitials, bukvoplet::ExtractCapitalInitials}};
     std::mt19937 random(20240601);
     QTextDocument document;
     for (int round = 0; round < 1000; ++round) {
@@ -330,9 +337,13 @@ class ViewTest : public QObject {
       for (int i = 0; i < length; ++i) text += QChar(alphabet[random() % std::size(alphabet)]);
       document.setPlainText(text);
       const QString read = BoxText(document);
-      const std::string expected = bukvoplet::Utf16ToWtf8(
+      const std::string wtf8 = bukvoplet::Utf16ToWtf8(
           std::u16string_view(reinterpret_cast<const char16_t*>(read.utf16()), std::size_t(read.size())));
-      QCOMPARE(BoxTextWtf8(document), expected);
+      for (const View& view : views) {
+        const std::u16string expected = bukvoplet::Wtf8ToUtf16(view.wtf8(wtf8, bukvoplet::Encoding::Wtf8));
+        QCOMPARE(ApplyView(view.utf16, document),
+                 QString(reinterpret_cast<const QChar*>(expected.data()), qsizetype(expected.size())));
+      }
     }
   }
 

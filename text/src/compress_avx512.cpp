@@ -29,15 +29,9 @@ char* Compress(const unsigned char* q, std::size_t n, std::size_t done, const st
 
 CompressFn CompressAvx512() { return &Compress; }
 
-bool HasAvx512Compress() {
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vbmi2");
-}
-
 #else
 
 CompressFn CompressAvx512() { return nullptr; }
-bool HasAvx512Compress() { return false; }
 
 #endif
 

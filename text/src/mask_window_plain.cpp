@@ -1,6 +1,8 @@
 #define BUKVOPLET_SHUFFLE 0
 #include "mask_window.inc"
 
+#include "cpu.h"
+
 namespace bukvoplet::detail::fast {
 
 MaskWindowFn MaskWindowPlain() { return &MaskWindow; }
@@ -22,7 +24,7 @@ MaskWindowFn& MaskWindowInUse() {
 
 namespace {
 CompressFn BestCompress() {
-  if (HasAvx512Compress()) return CompressAvx512();
+  if (HasAvx512Vbmi2() && CompressAvx512()) return CompressAvx512();
 #if defined(__x86_64__) || defined(__i386__)
   if (__builtin_cpu_supports("ssse3")) return CompressSsse3();
 #endif

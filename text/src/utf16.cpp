@@ -1,46 +1,114 @@
 #include "bukvoplet/utf16.h"
 
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
 #include "utf16_encode.h"
 #include "utf8.h"
 
 namespace bukvoplet {
+namespace {
+
+int LineEndCount(std::u16string_view line_ends) {
+  return static_cast<int>(line_ends.size() < 4 ? line_ends.size() : 4);
+}
+
+// Appends `text` (WTF-8) to `out` as UTF-16. With `more`, a sequence cut
+// short at the end of `text` is left for the next call: returns how many
+// bytes at the end were left.
+std::size_t AppendUtf16(std::string_view text, bool more, std::u16string& out) {
+  const std::size_t old = out.size();
+  out.resize(old + text.size());  // never more code units than bytes
+  char16_t* o = out.data() + old;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = p + text.size();
+  while (p < end) {
+    // Runs of ASCII eight bytes at a time.
+    std::uint64_t v;
+    while (end - p >= 8 && (std::memcpy(&v, p, 8), (v & 0x8080808080808080ULL) == 0)) {
+      for (int k = 0; k < 8; ++k) o[k] = p[k];
+      o += 8;
+      p += 8;
+    }
+    if (p == end) break;
+    if (*p < 0x80) {
+      *o++ = *p++;
+      continue;
+    }
+    char32_t cp = 0;
+    const int n = utf8::Decode<true>(p, end, cp);
+    if (n == 0 && more) break;
+    if (n <= 0) {
+      *o++ = u'\uFFFD';
+      ++p;
+      continue;
+    }
+    p += n;
+    if (cp < 0x10000) {
+      *o++ = static_cast<char16_t>(cp);
+    } else {
+      cp -= 0x10000;
+      *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    }
+  }
+  out.resize(static_cast<std::size_t>(o - out.data()));
+  return static_cast<std::size_t>(end - p);
+}
+
+}  // namespace
 
 std::string Utf16ToWtf8(std::u16string_view text, std::u16string_view line_ends) {
   std::string out(3 * text.size() + 16, '\0');
-  const int count = static_cast<int>(line_ends.size() < 4 ? line_ends.size() : 4);
-  char* const end = detail::EncodeWtf8InUse()(text.data(), text.size(), line_ends.data(), count,
-                                             out.data());
+  char* const end = detail::EncodeWtf8InUse()(text.data(), text.size(), line_ends.data(),
+                                             LineEndCount(line_ends), out.data());
   out.resize(static_cast<std::size_t>(end - out.data()));
   return out;
 }
 
 std::u16string Wtf8ToUtf16(std::string_view text) {
   std::u16string out;
-  out.reserve(text.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    if (*p < 0x80) {
-      out.push_back(*p++);
-      continue;
-    }
-    char32_t cp = 0;
-    const int n = utf8::Decode<true>(p, end, cp);
-    if (n <= 0) {
-      out.push_back(u'\uFFFD');
-      ++p;
-      continue;
-    }
-    p += n;
-    if (cp < 0x10000) {
-      out.push_back(static_cast<char16_t>(cp));
-    } else {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    }
-  }
+  AppendUtf16(text, false, out);
   return out;
+}
+
+std::u16string Apply(Operation operation, std::u16string_view text, std::u16string_view line_ends) {
+  // Pieces small enough that their WTF-8 stays in the processor's cache on
+  // its way through the operation.
+  constexpr std::size_t kUnits = std::size_t{1} << 14;
+  const detail::EncodeWtf8Fn encode = detail::EncodeWtf8InUse();
+  const int count = LineEndCount(line_ends);
+  const std::unique_ptr<char[]> piece(new char[3 * kUnits + 16]);
+  Stream stream(operation, {Encoding::Wtf8, false});
+  std::string out;
+  std::u16string result;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t n = text.size() - at < kUnits ? text.size() - at : kUnits;
+    // The halves of a surrogate pair are one code point: never cut between them.
+    const auto high = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    const auto low = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+    if (at + n < text.size() && high(text[at + n - 1]) && low(text[at + n])) --n;
+    const char* end = encode(text.data() + at, n, line_ends.data(), count, piece.get());
+    stream.Feed(std::string_view(piece.get(), static_cast<std::size_t>(end - piece.get())), out);
+    at += n;
+    out.erase(0, out.size() - AppendUtf16(out, true, result));
+  }
+  stream.Finish(out);
+  AppendUtf16(out, false, result);
+  return result;
+}
+
+std::u16string MaskWordTails(std::u16string_view text, std::u16string_view line_ends) {
+  return Apply(Operation::MaskWordTails, text, line_ends);
+}
+
+std::u16string ExtractInitials(std::u16string_view text, std::u16string_view line_ends) {
+  return Apply(Operation::ExtractInitials, text, line_ends);
+}
+
+std::u16string ExtractCapitalInitials(std::u16string_view text, std::u16string_view line_ends) {
+  return Apply(Operation::ExtractCapitalInitials, text, line_ends);
 }
 
 }  // namespace bukvoplet

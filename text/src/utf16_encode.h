@@ -1,5 +1,5 @@
-// UTF-16 to WTF-8, the forms there are: plain C++, and with SSSE3 for runs
-// of code units below U+0800.
+// UTF-16 to WTF-8, the forms there are: plain C++, and with SSSE3 or
+// AVX-512 VBMI2 for runs of code units below U+0800.
 #ifndef BUKVOPLET_UTF16_ENCODE_H
 #define BUKVOPLET_UTF16_ENCODE_H
 
@@ -15,6 +15,8 @@ using EncodeWtf8Fn = char* (*)(const char16_t* p, std::size_t n, const char16_t*
 
 EncodeWtf8Fn EncodeWtf8Plain();
 EncodeWtf8Fn EncodeWtf8Ssse3();
+// Null where the compiler cannot build it; run only where HasAvx512Vbmi2().
+EncodeWtf8Fn EncodeWtf8Avx512();
 // The form in use: the best one for this processor, unless a test chose.
 EncodeWtf8Fn& EncodeWtf8InUse();
 

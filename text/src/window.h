@@ -83,12 +83,10 @@ using CompressFn = char* (*)(const unsigned char* q, std::size_t n, std::size_t 
 CompressFn& CompressInUse();
 // The forms there are: plain C++, with SSSE3 byte shuffles 8 bytes at a
 // time, and with AVX-512 VBMI2 compression 64 bytes at a time (null where
-// the compiler cannot build it).
+// the compiler cannot build it; run only where HasAvx512Vbmi2()).
 CompressFn CompressPlain();
 CompressFn CompressSsse3();
 CompressFn CompressAvx512();
-// Whether this processor can run CompressAvx512().
-bool HasAvx512Compress();
 
 }  // namespace bukvoplet::detail::fast
 
