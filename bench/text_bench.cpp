@@ -68,14 +68,14 @@ void WholeString(benchmark::State& state) {
 }
 
 // The classification of windows alone, in each form.
-void Classify(benchmark::State& state, bukvoplet::detail::fast::ClassifyForms forms) {
+void Classify(benchmark::State& state, bukvoplet::detail::fast::ClassifyForms forms, bool upper) {
   namespace fast = bukvoplet::detail::fast;
   const std::string& in = Verse();
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
   auto window = std::make_unique<fast::Window>();
   for (auto _ : state) {
     for (std::size_t at = 0; at + fast::Window::kBytes <= in.size(); at += fast::Window::kBytes)
-      forms.utf8(p + at, fast::Window::kBytes, true, *window);
+      (upper ? forms.utf8_upper : forms.utf8)(p + at, fast::Window::kBytes, true, *window);
     benchmark::DoNotOptimize(window->stop[0]);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
@@ -96,9 +96,11 @@ void Utf16ToWtf8(benchmark::State& state) {
 using bukvoplet::Encoding;
 using Op = bukvoplet::Operation;
 BENCHMARK(Utf16ToWtf8)->Name("utf16-to-wtf8");
-BENCHMARK_CAPTURE(Classify, plain, bukvoplet::detail::fast::ClassifyPlain())->Name("classify/plain");
-BENCHMARK_CAPTURE(Classify, sse2, bukvoplet::detail::fast::ClassifySse2())->Name("classify/sse2");
-BENCHMARK_CAPTURE(Classify, avx2, bukvoplet::detail::fast::ClassifyAvx2())->Name("classify/avx2");
+BENCHMARK_CAPTURE(Classify, plain, bukvoplet::detail::fast::ClassifyPlain(), false)->Name("classify/plain");
+BENCHMARK_CAPTURE(Classify, sse2, bukvoplet::detail::fast::ClassifySse2(), false)->Name("classify/sse2");
+BENCHMARK_CAPTURE(Classify, avx2, bukvoplet::detail::fast::ClassifyAvx2(), false)->Name("classify/avx2");
+BENCHMARK_CAPTURE(Classify, avx2_upper, bukvoplet::detail::fast::ClassifyAvx2(), true)
+    ->Name("classify/avx2-with-capitals");
 BENCHMARK(Memcpy);
 BENCHMARK(Operation<Op::MaskWordTails, Encoding::Utf8>)->Name("mask/utf8");
 BENCHMARK(Operation<Op::ExtractInitials, Encoding::Utf8>)->Name("initials/utf8");

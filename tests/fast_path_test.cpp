@@ -206,12 +206,15 @@ TEST(FastPath, EveryClassifierFormMatchesThePlainOne) {
       b = static_cast<unsigned char>(i % 2 ? bytes[rng() % bytes.size()] : rng() % 256);
     const std::size_t n = 1 + rng() % text.size();
     const bool after_separator = rng() % 2;
+    const fast::ClassifyForms reference = fast::ClassifyPlain();
     for (const Forms& f : AllForms()) {
-      for (bool utf8 : {true, false}) {
-        const std::size_t classified = (utf8 ? fast::ClassifyPlain().utf8 : fast::ClassifyPlain().cp1251)(
-            text.data(), n, after_separator, *plain);
-        ASSERT_EQ((utf8 ? f.classify.utf8 : f.classify.cp1251)(text.data(), n, after_separator, *other),
-                  classified);
+      for (int kind = 0; kind < 4; ++kind) {  // UTF-8 or the code page, with `upper` or without
+        const auto pick = [kind](const fast::ClassifyForms& forms) {
+          const fast::ClassifyFn all[] = {forms.utf8, forms.cp1251, forms.utf8_upper, forms.cp1251_upper};
+          return all[kind];
+        };
+        const std::size_t classified = pick(reference)(text.data(), n, after_separator, *plain);
+        ASSERT_EQ(pick(f.classify)(text.data(), n, after_separator, *other), classified);
         for (std::size_t b = 0; b <= (classified + 63) / 64; ++b) {
           ASSERT_EQ(plain->sep[b], other->sep[b]) << f.name << " block " << b;
           ASSERT_EQ(plain->stop[b], other->stop[b]) << f.name << " block " << b;
@@ -221,6 +224,9 @@ TEST(FastPath, EveryClassifierFormMatchesThePlainOne) {
           ASSERT_EQ(plain->starts[b], other->starts[b]) << f.name << " block " << b;
           ASSERT_EQ(plain->ctrl[b], other->ctrl[b]) << f.name << " block " << b;
           ASSERT_EQ(plain->star[b], other->star[b]) << f.name << " block " << b;
+          if (kind >= 2) {
+            ASSERT_EQ(plain->upper[b], other->upper[b]) << f.name << " block " << b;
+          }
         }
       }
     }

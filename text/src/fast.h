@@ -63,7 +63,8 @@ class Runner {
       // Classified only up to the first stop, so that text full of them
       // costs little more here than it gains.
       const std::size_t n =
-          classify_(q, left < Window::kBytes ? left : Window::kBytes, masker.prev_separator(), m_);
+          (SinkKind<Masker>() == FastKind::kCapitals ? classify_upper_ : classify_)(
+              q, left < Window::kBytes ? left : Window::kBytes, masker.prev_separator(), m_);
       // Have the next window on its way from memory while this one is done.
       for (std::size_t at = n; at < 2 * n && at < left; at += 64) __builtin_prefetch(q + at);
       const std::size_t stop = NextSet(m_.stop, 0);
@@ -72,16 +73,18 @@ class Runner {
       if (done == 0) {  // a long word, or a stop in the first one
         return {q, limit < left ? q + limit + 1 : end};
       }
-      const std::size_t used = out.size();
-      out.resize(used + done + kSlack);  // a window never writes more than it reads
-      char* w = out.data() + used;
-      using SinkT = typename Masker::SinkType;
-      if constexpr (SinkT::kFastKind == FastKind::kMask) {
-        w = mask_window_(q, n, done, unify, m_, w);
+      if constexpr (SinkKind<Masker>() == FastKind::kMask) {
+        const std::size_t used = out.size();
+        out.resize(used + done + kSlack);  // a window never writes more than it reads
+        char* const w = mask_window_(q, n, done, unify, m_, out.data() + used);
+        out.resize(static_cast<std::size_t>(w - out.data()));
       } else {
+        // The initials are few: written here first, so that the output
+        // need not grow by a whole window each time.
+        char* w = scratch_;
         Initials(sink, tables, unify, q, n, done, w);
+        out.append(scratch_, static_cast<std::size_t>(w - scratch_));
       }
-      out.resize(static_cast<std::size_t>(w - out.data()));
       masker.set_prev_separator(true);
       q += done;
       if (stop < n) return {q, q - done + stop + 1};
@@ -89,6 +92,11 @@ class Runner {
   }
 
  private:
+  template <class Masker>
+  static constexpr FastKind SinkKind() {
+    return Masker::SinkType::kFastKind;
+  }
+
   // The initials of the words that start in [q, q + done), of the n bytes
   // classified: a keep mask per block, then the kept bytes written out.
   template <class Sink>
@@ -114,7 +122,7 @@ class Runner {
       if (b + 1 == blocks) starts &= last;
       if constexpr (kCapitals) {
         std::uint64_t capitals = 0;
-        for (std::uint64_t s = starts; s; s &= s - 1) {
+        for (std::uint64_t s = starts & m_.upper[b]; s; s &= s - 1) {
           const unsigned j = static_cast<unsigned>(__builtin_ctzll(s));
           capitals |= std::uint64_t{IsCapital(tables, q + 64 * b + j)} << j;
         }
@@ -208,9 +216,11 @@ class Runner {
 
   Window m_;
   std::uint64_t keep_[Window::kBlocks];
+  char scratch_[Window::kBytes + kSlack];
   MaskWindowFn mask_window_ = MaskWindowInUse();
   CompressFn compress_ = CompressInUse();
   ClassifyFn classify_ = kUtf8 ? ClassifyInUse().utf8 : ClassifyInUse().cp1251;
+  ClassifyFn classify_upper_ = kUtf8 ? ClassifyInUse().utf8_upper : ClassifyInUse().cp1251_upper;
 };
 
 }  // namespace bukvoplet::detail::fast

@@ -23,6 +23,8 @@ struct Window {
   std::uint64_t starts[kBlocks + 1];  // word starts: no separator, right behind one
   std::uint64_t ctrl[kBlocks + 1];    // blanks that are no separators
   std::uint64_t star[kBlocks + 1];    // the mask character
+  std::uint64_t upper[kBlocks + 1];   // first bytes of characters that may be
+                                      // capitals; only when asked for
 };
 
 // Lead bytes of two-byte sequences all of whose code points are of a simple
@@ -50,6 +52,9 @@ using ClassifyFn = std::size_t (*)(const unsigned char* q, std::size_t n, bool a
                                    Window& m);
 struct ClassifyForms {
   ClassifyFn utf8, cp1251;
+  // The same with `upper`, for the capitals, which need no `cr`, `lf` or
+  // `star`: those are left empty.
+  ClassifyFn utf8_upper, cp1251_upper;
 };
 // The forms in use: the best ones for this processor, unless a test chose.
 ClassifyForms& ClassifyInUse();
