@@ -101,7 +101,7 @@ std::vector<Forms> AllForms() {
     forms.push_back({"avx2", fast::MaskWindowSsse3(), fast::ClassifyAvx2(), fast::CompressSsse3()});
   if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2") && bukvoplet::detail::HasAvx512Vbmi2() &&
       fast::CompressAvx512())
-    forms.push_back({"avx512", fast::MaskWindowSsse3(), fast::ClassifyAvx2(), fast::CompressAvx512()});
+    forms.push_back({"avx512", fast::MaskWindowAvx512(), fast::ClassifyAvx2(), fast::CompressAvx512()});
 #endif
   return forms;
 }

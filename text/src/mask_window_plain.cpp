@@ -10,6 +10,7 @@ CompressFn CompressPlain() { return &Compress; }
 
 namespace {
 MaskWindowFn Best() {
+  if (HasAvx512Vbmi2() && MaskWindowAvx512()) return MaskWindowAvx512();
 #if defined(__x86_64__) || defined(__i386__)
   if (__builtin_cpu_supports("ssse3")) return MaskWindowSsse3();
 #endif

@@ -64,7 +64,7 @@ ClassifyForms ClassifySse2();
 ClassifyForms ClassifyAvx2();
 
 // Writes MaskWordTails of the window's text [q, q + done) at w and returns
-// the new end; may store up to 8 bytes beyond it. The window holds n bytes
+// the new end; may store up to 64 bytes beyond it. The window holds n bytes
 // from q; `done` is a word start, and no byte before it is a stop. `unify`
 // writes every CR LF, lone CR and lone LF as LF.
 using MaskWindowFn = char* (*)(const unsigned char* q, std::size_t n, std::size_t done,
@@ -73,9 +73,12 @@ using MaskWindowFn = char* (*)(const unsigned char* q, std::size_t n, std::size_
 // The same for UTF-8 and single-byte text (which has no continuation bytes).
 // The form in use: the best one for this processor, unless a test chose.
 MaskWindowFn& MaskWindowInUse();
-// The forms there are: plain C++, and with SSSE3 byte shuffles.
+// The forms there are: plain C++, with SSSE3 byte shuffles, and with
+// AVX-512 VBMI2 (null where the compiler cannot build it; run only where
+// HasAvx512Vbmi2()).
 MaskWindowFn MaskWindowPlain();
 MaskWindowFn MaskWindowSsse3();
+MaskWindowFn MaskWindowAvx512();
 
 // Writes the bytes of the window's text [q, q + done) whose bits are set in
 // `keep` (one word per 64-byte block; no bit at or beyond `done`), in order,
