@@ -16,6 +16,7 @@
 #include "bukvoplet/text.h"
 #include "bukvoplet/utf16.h"
 #include "verse.h"
+#include "cpu.h"
 #include "window.h"
 
 namespace {
@@ -73,6 +74,10 @@ void Classify(benchmark::State& state, bukvoplet::detail::fast::ClassifyForms fo
   const std::string& in = Verse();
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
   auto window = std::make_unique<fast::Window>();
+  if (!forms.utf8 || (forms.utf8 == fast::ClassifyAvx512().utf8 && !bukvoplet::detail::HasAvx512Bw())) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
   for (auto _ : state) {
     for (std::size_t at = 0; at + fast::Window::kBytes <= in.size(); at += fast::Window::kBytes)
       (upper ? forms.utf8_upper : forms.utf8)(p + at, fast::Window::kBytes, true, *window);
@@ -101,6 +106,7 @@ BENCHMARK_CAPTURE(Classify, sse2, bukvoplet::detail::fast::ClassifySse2(), false
 BENCHMARK_CAPTURE(Classify, avx2, bukvoplet::detail::fast::ClassifyAvx2(), false)->Name("classify/avx2");
 BENCHMARK_CAPTURE(Classify, avx2_upper, bukvoplet::detail::fast::ClassifyAvx2(), true)
     ->Name("classify/avx2-with-capitals");
+BENCHMARK_CAPTURE(Classify, avx512, bukvoplet::detail::fast::ClassifyAvx512(), false)->Name("classify/avx512");
 BENCHMARK(Memcpy);
 BENCHMARK(Operation<Op::MaskWordTails, Encoding::Utf8>)->Name("mask/utf8");
 BENCHMARK(Operation<Op::ExtractInitials, Encoding::Utf8>)->Name("initials/utf8");

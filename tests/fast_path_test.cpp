@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -99,9 +100,8 @@ std::vector<Forms> AllForms() {
     forms.push_back({"sse", fast::MaskWindowSsse3(), fast::ClassifySse2(), fast::CompressSsse3()});
   if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2"))
     forms.push_back({"avx2", fast::MaskWindowSsse3(), fast::ClassifyAvx2(), fast::CompressSsse3()});
-  if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2") && bukvoplet::detail::HasAvx512Vbmi2() &&
-      fast::CompressAvx512())
-    forms.push_back({"avx512", fast::MaskWindowAvx512(), fast::ClassifyAvx2(), fast::CompressAvx512()});
+  if (bukvoplet::detail::HasAvx512Vbmi2() && fast::MaskWindowAvx512() && fast::ClassifyAvx512().utf8)
+    forms.push_back({"avx512", fast::MaskWindowAvx512(), fast::ClassifyAvx512(), fast::CompressAvx512()});
 #endif
   return forms;
 }
@@ -202,8 +202,15 @@ TEST(FastPath, EveryClassifierFormMatchesThePlainOne) {
   auto plain = std::make_unique<fast::Window>();
   auto other = std::make_unique<fast::Window>();
   for (int i = 0; i < 3000; ++i) {
-    for (auto& b : text)
-      b = static_cast<unsigned char>(i % 2 ? bytes[rng() % bytes.size()] : rng() % 256);
+    // Random bytes, bytes around the edges, and plain words that run over
+    // many blocks, with something odd now and then.
+    if (i % 3 == 2) {
+      const std::string words = LongText(rng, text.size(), 2);
+      std::copy_n(words.begin(), text.size(), text.begin());
+    } else {
+      for (auto& b : text)
+        b = static_cast<unsigned char>(i % 3 ? bytes[rng() % bytes.size()] : rng() % 256);
+    }
     const std::size_t n = 1 + rng() % text.size();
     const bool after_separator = rng() % 2;
     const fast::ClassifyForms reference = fast::ClassifyPlain();

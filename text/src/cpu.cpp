@@ -12,4 +12,13 @@ bool HasAvx512Vbmi2() {
 #endif
 }
 
+bool HasAvx512Bw() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return has;
+#else
+  return false;
+#endif
+}
+
 }  // namespace bukvoplet::detail

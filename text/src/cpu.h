@@ -8,6 +8,8 @@ namespace bukvoplet::detail {
 // Whether the processor (and the system, which must save the registers)
 // has AVX-512 with byte compression (F, BW, VBMI2) and BMI2.
 bool HasAvx512Vbmi2();
+// Whether it has AVX-512 F and BW.
+bool HasAvx512Bw();
 
 }  // namespace bukvoplet::detail
 

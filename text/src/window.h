@@ -62,6 +62,8 @@ ClassifyForms& ClassifyInUse();
 ClassifyForms ClassifyPlain();
 ClassifyForms ClassifySse2();
 ClassifyForms ClassifyAvx2();
+// All null where the compiler cannot build it; run only where HasAvx512Bw().
+ClassifyForms ClassifyAvx512();
 
 // Writes MaskWordTails of the window's text [q, q + done) at w and returns
 // the new end; may store up to 64 bytes beyond it. The window holds n bytes
