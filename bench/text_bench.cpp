@@ -86,15 +86,28 @@ void Classify(benchmark::State& state, bukvoplet::detail::fast::ClassifyForms fo
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
 }
 
-// The verse as a UTF-16 toolkit holds it, paragraphs apart, into WTF-8.
-void Utf16ToWtf8(benchmark::State& state) {
-  const std::u16string in = [] {
+// The verse as a UTF-16 toolkit holds it, paragraphs apart.
+const std::u16string& VerseUtf16() {
+  static const std::u16string verse = [] {
     std::u16string s = bukvoplet::Wtf8ToUtf16(Verse());
     for (char16_t& c : s)
       if (c == u'\n') c = 0x2029;
     return s;
   }();
-  for (auto _ : state) benchmark::DoNotOptimize(bukvoplet::Utf16ToWtf8(in, u"\u2029"));
+  return verse;
+}
+
+// Into WTF-8, as a whole.
+void Utf16ToWtf8(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(bukvoplet::Utf16ToWtf8(VerseUtf16(), u"\u2029"));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Verse().size()));
+}
+
+// An operation on the UTF-16 text, as the window runs it. Bytes are those
+// of the verse in UTF-8, so that the rates compare with the others.
+template <bukvoplet::Operation op>
+void OperationUtf16(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(bukvoplet::Apply(op, VerseUtf16(), u"\u2029"));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Verse().size()));
 }
 
@@ -115,6 +128,9 @@ BENCHMARK(Operation<Op::MaskWordTails, Encoding::Cp1251>)->Name("mask/cp1251");
 BENCHMARK(Operation<Op::ExtractInitials, Encoding::Cp1251>)->Name("initials/cp1251");
 BENCHMARK(Operation<Op::ExtractCapitalInitials, Encoding::Cp1251>)->Name("capitals/cp1251");
 BENCHMARK(WholeString<Op::MaskWordTails>)->Name("mask/whole-string");
+BENCHMARK(OperationUtf16<Op::MaskWordTails>)->Name("mask/utf16");
+BENCHMARK(OperationUtf16<Op::ExtractInitials>)->Name("initials/utf16");
+BENCHMARK(OperationUtf16<Op::ExtractCapitalInitials>)->Name("capitals/utf16");
 
 // Keeps each benchmark's throughput to print the ratios at the end.
 class Reporter : public benchmark::ConsoleReporter {

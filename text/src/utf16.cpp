@@ -36,6 +36,12 @@ std::size_t AppendUtf16(std::string_view text, bool more, std::u16string& out) {
       *o++ = *p++;
       continue;
     }
+    // Two-byte sequences (Latin, Greek, Cyrillic) are most of the rest.
+    if (*p >= 0xC2 && *p <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+      *o++ = static_cast<char16_t>(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+      p += 2;
+      continue;
+    }
     char32_t cp = 0;
     const int n = utf8::Decode<true>(p, end, cp);
     if (n == 0 && more) break;
