@@ -8,19 +8,22 @@
 // the trimmed text in its place, separators and initials as they are and
 // every other character as one '*'; the initials are exactly the initials
 // of the words ('*' and spaces gone, CR and LF aside); the capitals are
-// exactly the initials that lowercasing changes; and on short texts all
-// three equal the plain literal forms.
+// exactly the initials that lowercasing changes; on short texts all three
+// equal the plain literal forms; and read as UTF-16, each operation gives
+// what it gives on that text converted whole.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <utf8proc.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bukvoplet/cp1251.h"
 #include "bukvoplet/text.h"
+#include "bukvoplet/utf16.h"
 #include "oracle.h"
 #include "plain.h"
 
@@ -89,6 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(Streamed(op, {e, true}, true, text, seed) == expected);
     }
     if (text.size() <= 256) Check(oracle::Apply(op, text, e) == results[i]);
+    if (e == Encoding::Wtf8) {
+      // The same bytes read as UTF-16 code units, as the window hands its
+      // text over, with two of them ending lines.
+      std::u16string units(text.size() / 2, u'\0');
+      std::memcpy(units.data(), text.data(), 2 * units.size());
+      const std::u16string ends = u"\u2029\u2028";
+      Check(bukvoplet::Apply(op, units, ends) ==
+            bukvoplet::Wtf8ToUtf16(bukvoplet::Apply(op, bukvoplet::Utf16ToWtf8(units, ends), e)));
+    }
   }
 
   // Masking, character by character of the trimmed text.
