@@ -105,18 +105,23 @@ class Runner {
     constexpr bool kCapitals = Sink::kFastKind == FastKind::kCapitals;
     const std::size_t blocks = (done + 63) / 64;
     const std::uint64_t last = done % 64 ? (std::uint64_t{1} << (done % 64)) - 1 : ~std::uint64_t{0};
-    // With raw line breaks, LFs stay in the initials; a CR may pair with an
-    // LF once the spaces and masks between them are gone, which is left to
-    // the word-by-word walk. The last window may have ended in CRs.
+    // With raw line breaks, an LF stays in the initials, and a CR right
+    // before an LF goes with it. Any other CR may yet pair with an LF once
+    // the spaces and masks between them are gone, which is left to the
+    // word-by-word walk; so are CRs the last window ended in.
     const bool lines = !kCapitals && !unify;
     if constexpr (!kCapitals) {
       if (lines) {
-        std::uint64_t crs = sink.open_crs;
-        for (std::size_t b = 0; b + 1 < blocks; ++b) crs |= m_.cr[b];
-        if (crs | (m_.cr[blocks - 1] & last)) return InitialsWithCrs(sink, q, done, w);
+        std::uint64_t lone_crs = sink.open_crs;
+        for (std::size_t b = 0; b < blocks; ++b) {
+          const std::uint64_t lf_next = (m_.lf[b] >> 1) | (m_.lf[b + 1] << 63);
+          lone_crs |= m_.cr[b] & ~lf_next & (b + 1 == blocks ? last : ~std::uint64_t{0});
+        }
+        if (lone_crs) return InitialsWithCrs(sink, q, done, w);
       }
     }
-    std::uint64_t carry = 0;  // the last block ended in an initial
+    std::uint64_t carry = 0;     // the last block ended in an initial
+    std::uint64_t cr_carry = 0;  // and in a CR
     for (std::size_t b = 0; b < blocks; ++b) {
       std::uint64_t starts = m_.starts[b];
       if (b + 1 == blocks) starts &= last;
@@ -137,7 +142,12 @@ class Runner {
       const std::uint64_t first_tail = ((starts << 1) | carry) & tail;
       const std::uint64_t initial_tails = ((tail + first_tail) ^ tail) & tail;
       carry = ((starts | initial_tails) >> 63) & 1;
-      keep_[b] = starts | initial_tails | (lines ? m_.lf[b] & (b + 1 == blocks ? last : ~std::uint64_t{0}) : 0);
+      std::uint64_t lfs = 0;
+      if (lines) {
+        lfs = m_.lf[b] & ~((m_.cr[b] << 1) | cr_carry) & (b + 1 == blocks ? last : ~std::uint64_t{0});
+        cr_carry = m_.cr[b] >> 63;
+      }
+      keep_[b] = starts | initial_tails | lfs;
     }
     w = compress_(q, n, done, keep_, w);
   }

@@ -19,11 +19,16 @@ int LineEndCount(std::u16string_view line_ends) {
 // bytes at the end were left.
 std::size_t AppendUtf16(std::string_view text, bool more, std::u16string& out) {
   const std::size_t old = out.size();
-  out.resize(old + text.size());  // never more code units than bytes
+  out.resize(old + text.size() + 32);  // never more code units than bytes, and room for a step
   char16_t* o = out.data() + old;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = p + text.size();
+  const detail::DecodeSimpleFn simple = detail::DecodeSimpleInUse();
   while (p < end) {
+    std::size_t units = 0;
+    p += simple(p, static_cast<std::size_t>(end - p), o, units);
+    o += units;
+    if (p == end) break;
     // Runs of ASCII eight bytes at a time.
     std::uint64_t v;
     while (end - p >= 8 && (std::memcpy(&v, p, 8), (v & 0x8080808080808080ULL) == 0)) {

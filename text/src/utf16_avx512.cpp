@@ -5,6 +5,7 @@
 
 namespace bukvoplet::detail {
 EncodeWtf8Fn EncodeWtf8Avx512() { return &Encode; }
+DecodeSimpleFn DecodeSimpleAvx512() { return &DecodeSimple; }
 }  // namespace bukvoplet::detail
 
 #else
@@ -12,6 +13,7 @@ EncodeWtf8Fn EncodeWtf8Avx512() { return &Encode; }
 
 namespace bukvoplet::detail {
 EncodeWtf8Fn EncodeWtf8Avx512() { return nullptr; }
+DecodeSimpleFn DecodeSimpleAvx512() { return nullptr; }
 }  // namespace bukvoplet::detail
 
 #endif

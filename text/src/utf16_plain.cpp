@@ -22,4 +22,19 @@ EncodeWtf8Fn& EncodeWtf8InUse() {
   return in_use;
 }
 
+namespace {
+std::size_t DecodeNothing(const unsigned char*, std::size_t, char16_t*, std::size_t& units) {
+  units = 0;
+  return 0;
+}
+}  // namespace
+
+DecodeSimpleFn DecodeSimpleNone() { return &DecodeNothing; }
+
+DecodeSimpleFn& DecodeSimpleInUse() {
+  static DecodeSimpleFn in_use =
+      HasAvx512Vbmi2() && DecodeSimpleAvx512() ? DecodeSimpleAvx512() : DecodeSimpleNone();
+  return in_use;
+}
+
 }  // namespace bukvoplet::detail
