@@ -23,7 +23,7 @@
 namespace {
 
 constexpr std::size_t kInputBytes = 5u << 20;
-constexpr int kRuns = 7;
+constexpr int kRuns = 11;
 
 // Lets the window finish what the last step posted (layout, painting).
 void Settle() { QApplication::processEvents(); }

@@ -7,11 +7,12 @@
 // character. The fast path classifies a window of text into bit masks
 // (separators, continuation bytes, word starts, and "stop" bytes it does not
 // handle), then writes the window's result from the masks: masking is a
-// blend and a compaction of whole 8-byte groups, the initials a compaction
-// of the bytes a mask of the initials keeps. It takes whole words and the separators behind them
-// up to the last word start before anything it does not handle: those
-// separators are followed by a character that is no blank, so they are not
-// trailing. From there the general path goes on.
+// blend with '*' and a compaction, the initials a compaction of the bytes
+// that a mask of the initials keeps (64 bytes at a time, or 8 where the
+// processor has no byte compression). It takes whole words and the
+// separators behind them up to the last word start before anything it does
+// not handle: those separators are followed by a character that is no
+// blank, so they are not trailing. From there the general path goes on.
 #ifndef BUKVOPLET_FAST_H
 #define BUKVOPLET_FAST_H
 
@@ -163,8 +164,9 @@ class Runner {
     }
   }
 
-  // The initials with raw line breaks among which is a CR: word starts and
-  // line breaks one at a time, as the sink counts the CRs still open.
+  // The initials with raw line breaks among which is a CR with no LF right
+  // behind it: word starts and line breaks one at a time, as the sink
+  // counts the CRs still open.
   template <class Sink>
   void InitialsWithCrs(Sink& sink, const unsigned char* q, std::size_t done, char*& w) {
     std::uint64_t line_carry = 0;
