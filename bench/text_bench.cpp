@@ -69,12 +69,29 @@ void WholeString(benchmark::State& state) {
 }
 
 // The classification of windows alone, in each form.
-void Classify(benchmark::State& state, bukvoplet::detail::fast::ClassifyForms forms, bool upper) {
+// The instruction sets a form needs.
+enum class Isa { kNone, kSse2, kAvx2, kAvx512 };
+
+bool Runs(Isa isa) {
+#if defined(__x86_64__) || defined(__i386__)
+  switch (isa) {
+    case Isa::kNone: return true;
+    case Isa::kSse2: return __builtin_cpu_supports("sse2");
+    case Isa::kAvx2: return __builtin_cpu_supports("avx2");
+    case Isa::kAvx512: return bukvoplet::detail::HasAvx512Bw();
+  }
+  return false;
+#else
+  return isa == Isa::kNone;
+#endif
+}
+
+void Classify(benchmark::State& state, bukvoplet::detail::fast::ClassifyForms forms, bool upper, Isa isa) {
   namespace fast = bukvoplet::detail::fast;
   const std::string& in = Verse();
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
   auto window = std::make_unique<fast::Window>();
-  if (!forms.utf8 || (forms.utf8 == fast::ClassifyAvx512().utf8 && !bukvoplet::detail::HasAvx512Bw())) {
+  if (!forms.utf8 || !Runs(isa)) {
     state.SkipWithError("not on this processor");
     return;
   }
@@ -114,12 +131,13 @@ void OperationUtf16(benchmark::State& state) {
 using bukvoplet::Encoding;
 using Op = bukvoplet::Operation;
 BENCHMARK(Utf16ToWtf8)->Name("utf16-to-wtf8");
-BENCHMARK_CAPTURE(Classify, plain, bukvoplet::detail::fast::ClassifyPlain(), false)->Name("classify/plain");
-BENCHMARK_CAPTURE(Classify, sse2, bukvoplet::detail::fast::ClassifySse2(), false)->Name("classify/sse2");
-BENCHMARK_CAPTURE(Classify, avx2, bukvoplet::detail::fast::ClassifyAvx2(), false)->Name("classify/avx2");
-BENCHMARK_CAPTURE(Classify, avx2_upper, bukvoplet::detail::fast::ClassifyAvx2(), true)
-    ->Name("classify/avx2-with-capitals");
-BENCHMARK_CAPTURE(Classify, avx512, bukvoplet::detail::fast::ClassifyAvx512(), false)->Name("classify/avx512");
+namespace fast = bukvoplet::detail::fast;
+BENCHMARK_CAPTURE(Classify, plain, fast::ClassifyPlain(), false, Isa::kNone)->Name("classify/plain");
+BENCHMARK_CAPTURE(Classify, sse2, fast::ClassifySse2(), false, Isa::kSse2)->Name("classify/sse2");
+BENCHMARK_CAPTURE(Classify, avx2, fast::ClassifyAvx2(), false, Isa::kAvx2)->Name("classify/avx2");
+BENCHMARK_CAPTURE(Classify, avx512, fast::ClassifyAvx512(), false, Isa::kAvx512)->Name("classify/avx512");
+BENCHMARK_CAPTURE(Classify, avx512_upper, fast::ClassifyAvx512(), true, Isa::kAvx512)
+    ->Name("classify/avx512-capitals");
 BENCHMARK(Memcpy);
 BENCHMARK(Operation<Op::MaskWordTails, Encoding::Utf8>)->Name("mask/utf8");
 BENCHMARK(Operation<Op::ExtractInitials, Encoding::Utf8>)->Name("initials/utf8");
@@ -156,9 +174,9 @@ class Reporter : public benchmark::ConsoleReporter {
       return (a.first != "Memcpy") < (b.first != "Memcpy") ||
              ((a.first != "Memcpy") == (b.first != "Memcpy") && a.first < b.first);
     });
-    std::printf("\n%-22s %10s %14s\n", "operation", "MiB/s", "memcpy/ours");
+    std::printf("\n%-26s %10s %14s\n", "operation", "MiB/s", "memcpy/ours");
     for (const auto& [name, rate] : rates_)
-      std::printf("%-22s %10.0f %14.1f\n", name.c_str(), rate / (1 << 20), memcpy_rate / rate);
+      std::printf("%-26s %10.0f %14.1f\n", name.c_str(), rate / (1 << 20), memcpy_rate / rate);
   }
 
  private:

@@ -48,7 +48,7 @@ const std::vector<std::string> kOdd = {
     "\t", "\x01", "\u0301", "\u0306", "\u200D", "\U0001F469\u200D\U0001F467", "\U0001F1F7",
     "\xff", "\x80", "\xd0", "\xe2\x82", "\u4E2D", "\u00A9", "\u0483", "\xc2\xa0", "\r",
     "\n", "\r\n\r\n", " \u0301", "\xed\xa0\x80", "\U0001F3FD", "\u0600", "\x7f\u0301"};
-const std::vector<std::string> kSeparators = {" ", " ", " ", "\r\n", "\n", "\r", "  ", "\r\r\n\n"};
+const std::vector<std::string> kSeparators = {" ", " ", " ", "\r\n", "\n", "\r", "  ", "\r\r\n\n", "\r\r\r"};
 
 std::string LongText(std::mt19937& rng, std::size_t bytes, int odd_per_mille) {
   std::string s;
@@ -60,6 +60,7 @@ std::string LongText(std::mt19937& rng, std::size_t bytes, int odd_per_mille) {
     if (mille(rng) < odd_per_mille) s += pick(kOdd);
     if (mille(rng) < 3) s += std::string(std::uniform_int_distribution<int>(60, 5000)(rng), 'w');
     s += pick(kWords);
+    if (mille(rng) < 2) s += std::string(std::uniform_int_distribution<int>(60, 5000)(rng), '\r');
     if (mille(rng) < odd_per_mille) s += pick(kOdd);
     s += pick(kSeparators);
   }
@@ -100,6 +101,8 @@ std::vector<Forms> AllForms() {
     forms.push_back({"sse", fast::MaskWindowSsse3(), fast::ClassifySse2(), fast::CompressSsse3()});
   if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2"))
     forms.push_back({"avx2", fast::MaskWindowSsse3(), fast::ClassifyAvx2(), fast::CompressSsse3()});
+  if (bukvoplet::detail::HasAvx512Bw() && fast::ClassifyAvx512().utf8)
+    forms.push_back({"avx512bw", fast::MaskWindowSsse3(), fast::ClassifyAvx512(), fast::CompressSsse3()});
   if (bukvoplet::detail::HasAvx512Vbmi2() && fast::MaskWindowAvx512() && fast::ClassifyAvx512().utf8)
     forms.push_back({"avx512", fast::MaskWindowAvx512(), fast::ClassifyAvx512(), fast::CompressAvx512()});
 #endif
@@ -150,6 +153,27 @@ TEST_P(FastPathForms, SameAsGeneralPath) {
         ASSERT_EQ(Streamed(true, op, o, text, cuts), Streamed(false, op, o, text, cuts))
             << "text " << i << ", operation " << static_cast<int>(op) << ", encoding "
             << static_cast<int>(e) << ", unify " << unify << ", " << cuts.size() << " cuts";
+      }
+    }
+  }
+}
+
+// A run of CRs left open at the end of a window is written by the next
+// one, before its first word closes it: runs of every size, with that word
+// just before, at and just after the end of a window.
+TEST_P(FastPathForms, CrRunsOpenAcrossWindows) {
+  for (const std::size_t crs : {1, 63, 64, 65, 100, 2000, 4094, 5000}) {
+    for (std::size_t word_at = 4090; word_at <= 4100; ++word_at) {
+      std::string text = "ab";
+      while (text.size() + crs + 2 < word_at) text += " y";
+      if (text.size() + crs + 1 < word_at) text += ' ';
+      text += std::string(crs, '\r') + "c";
+      for (int i = 0; i < 3000; ++i) text += "\nx";
+      for (const Encoding e : {Encoding::Utf8, Encoding::Cp1251}) {
+        const StreamOptions o{e, false};
+        ASSERT_EQ(Streamed(true, Operation::ExtractInitials, o, text, {}),
+                  Streamed(false, Operation::ExtractInitials, o, text, {}))
+            << crs << " CRs, the word after them at byte " << word_at;
       }
     }
   }

@@ -57,6 +57,39 @@ TEST(Utf16, EveryFormRoundTripsAndAgrees) {
   detail::EncodeWtf8InUse() = saved;
 }
 
+// Back to UTF-16, every form decodes any bytes alike: long runs of one- and
+// two-byte sequences (which the vector form takes 64 bytes at a time) with
+// longer sequences, encoded surrogates, broken and cut-off sequences among
+// them.
+TEST(Utf16, EveryDecoderFormAgrees) {
+  const std::vector<std::string> pieces = {"a", " ", "*", "\r\n", "Ж", "ё", "\xC2\x80", "\xDF\xBF",
+                                           "\xE2\x80\xA9", "\xED\xA0\x80", "\xF0\x9F\x98\x80",
+                                           "\x80", "\xC0\xAF", "\xC2", "\xE2\x80", "\xFF", "\xF5"};
+  std::vector<detail::DecodeSimpleFn> forms = {detail::DecodeSimpleNone()};
+  if (detail::HasAvx512Vbmi2() && detail::DecodeSimpleAvx512()) forms.push_back(detail::DecodeSimpleAvx512());
+  const detail::DecodeSimpleFn saved = detail::DecodeSimpleInUse();
+  std::mt19937 rng(216);
+  for (int i = 0; i < 5000; ++i) {
+    std::string s;
+    const std::size_t len = rng() % 400;
+    while (s.size() < len) {
+      // Mostly plain: Cyrillic and ASCII, then now and then anything.
+      if (rng() % 16)
+        s += rng() % 3 ? std::string("\xD0") + static_cast<char>(0x90 + rng() % 48) : std::string(1, 'a' + rng() % 26);
+      else
+        s += pieces[rng() % pieces.size()];
+    }
+    std::u16string first;
+    for (detail::DecodeSimpleFn form : forms) {
+      detail::DecodeSimpleInUse() = form;
+      const std::u16string utf16 = bukvoplet::Wtf8ToUtf16(s);
+      if (form == forms.front()) first = utf16;
+      ASSERT_EQ(utf16, first) << "forms differ on text " << i;
+    }
+  }
+  detail::DecodeSimpleInUse() = saved;
+}
+
 // The operations on UTF-16 text go the long way round in pieces: the same
 // result as converting the whole text, applying the operation to the WTF-8
 // and converting back. The texts are long enough for several pieces, and

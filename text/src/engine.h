@@ -207,7 +207,8 @@ struct InitialsSink {
   void Finish() { Close(); }
 
   // The fast path starts behind a character that is no blank, so no CR is
-  // open then, and it writes at most as many as its window holds.
+  // open then; it writes the CRs a window ends in before the next window,
+  // so that a window writes no more than it holds.
   void FastInitial(const unsigned char* p, std::size_t n, char*& w) {
     FastClose(w);
     if (*p != '*' || n > 1) CopyInitial(p, n, w);  // '*' with a mark on it is no mask

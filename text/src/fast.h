@@ -80,8 +80,17 @@ class Runner {
         char* const w = mask_window_(q, n, done, unify, m_, out.data() + used);
         out.resize(static_cast<std::size_t>(w - out.data()));
       } else {
-        // The initials are few: written here first, so that the output
-        // need not grow by a whole window each time.
+        if constexpr (SinkKind<Masker>() == FastKind::kInitials) {
+          // CRs the last window ended in: the word this one begins with
+          // closes them. Written now, so that a window writes no more than
+          // it holds.
+          if (sink.open_crs > 0) {
+            out.append(sink.open_crs, '\r');
+            sink.open_crs = 0;
+          }
+        }
+        // Written here first, so that the output need not grow by a whole
+        // window each time for a result that is mostly shorter.
         char* w = scratch_;
         Initials(sink, tables, unify, q, n, done, w);
         out.append(scratch_, static_cast<std::size_t>(w - scratch_));
@@ -107,13 +116,13 @@ class Runner {
     const std::size_t blocks = (done + 63) / 64;
     const std::uint64_t last = done % 64 ? (std::uint64_t{1} << (done % 64)) - 1 : ~std::uint64_t{0};
     // With raw line breaks, an LF stays in the initials, and a CR right
-    // before an LF goes with it. Any other CR may yet pair with an LF once
-    // the spaces and masks between them are gone, which is left to the
-    // word-by-word walk; so are CRs the last window ended in.
+    // before an LF goes with it. Other CRs stay open until what follows
+    // tells whether an LF pairs with them (as in CR CR LF LF) or another
+    // character covers them: the word-by-word walk counts them.
     const bool lines = !kCapitals && !unify;
     if constexpr (!kCapitals) {
       if (lines) {
-        std::uint64_t lone_crs = sink.open_crs;
+        std::uint64_t lone_crs = 0;
         for (std::size_t b = 0; b < blocks; ++b) {
           const std::uint64_t lf_next = (m_.lf[b] >> 1) | (m_.lf[b + 1] << 63);
           lone_crs |= m_.cr[b] & ~lf_next & (b + 1 == blocks ? last : ~std::uint64_t{0});

@@ -20,11 +20,12 @@ EncodeWtf8Fn EncodeWtf8Avx512();
 // The form in use: the best one for this processor, unless a test chose.
 EncodeWtf8Fn& EncodeWtf8InUse();
 
-// WTF-8 back to UTF-16, the common part: decodes from p as long as what
-// follows is one- and two-byte sequences only, stopping where anything else
-// begins or fewer than 65 of the n bytes are left. Returns the bytes read,
-// a character boundary; `units` is set to the code units written at out,
-// which must have room for as many units as bytes read and 32 more.
+// WTF-8 back to UTF-16, the common part: decodes from p 64 bytes at a time
+// (or 63, not to cut a two-byte sequence) as long as they hold one- and
+// two-byte sequences only and 65 of the n bytes are left, and stops before
+// the first step that does not. Returns the bytes read, a character
+// boundary; `units` is set to the code units written at out, which must
+// have room for as many units as bytes read and 32 more.
 using DecodeSimpleFn = std::size_t (*)(const unsigned char* p, std::size_t n, char16_t* out,
                                        std::size_t& units);
 // The forms there are: one that takes nothing (the caller does it all), and
