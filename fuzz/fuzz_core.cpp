@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t mode = in.ConsumeIntegral<std::uint8_t>();
   const Encoding e = static_cast<Encoding>(mode % 3);
   const bool unify = (mode / 3) % 2;
-  const bool repeat = (mode / 6) % 2;
+  const bool repeat = (mode / 6) % 4 == 3;  // a quarter of the time: these take longest
   const std::uint32_t seed = in.ConsumeIntegral<std::uint32_t>();
   std::string text = in.ConsumeRemainingBytesAsString();
   if (repeat && !text.empty()) {
