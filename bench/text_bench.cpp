@@ -17,7 +17,7 @@
 #include "bukvoplet/utf16.h"
 #include "verse.h"
 #include "cpu.h"
-#include "utf16_encode.h"
+#include "forms.h"
 #include "window.h"
 
 namespace {
@@ -186,37 +186,13 @@ class Reporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-// `--forms=avx2` runs the operations with the forms a processor without
-// AVX-512 would use (AVX2 classification, SSSE3 masking, compaction and
-// UTF-16 conversion), to see what such a machine would do.
-bool UseForms(const char* forms) {
-  namespace fast = bukvoplet::detail::fast;
-  namespace detail = bukvoplet::detail;
-  if (std::strcmp(forms, "best") == 0) return true;
-  if (std::strcmp(forms, "avx2") != 0 || !Runs(Isa::kAvx2) || !__builtin_cpu_supports("ssse3")) return false;
-  fast::ClassifyInUse() = fast::ClassifyAvx2();
-  fast::MaskWindowInUse() = fast::MaskWindowSsse3();
-  fast::CompressInUse() = fast::CompressSsse3();
-  detail::EncodeWtf8InUse() = detail::EncodeWtf8Ssse3();
-  detail::DecodeSimpleInUse() = detail::DecodeSimpleNone();
-  return true;
-}
-
 int main(int argc, char** argv) {
   // The machines this runs on are shared and noisy: unless told otherwise,
   // repeat every benchmark, interleaved in random order so that a slow
   // spell hits all of them alike, and compare medians.
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--forms=", 8) == 0) {
-      if (!UseForms(argv[i] + 8)) {
-        std::fprintf(stderr, "text_bench: %s: not a set of forms this processor runs (best, avx2)\n", argv[i]);
-        return 2;
-      }
-      continue;
-    }
-    args.push_back(argv[i]);
-  }
+  // `--forms=avx2` runs the forms a processor without AVX-512 would use.
+  if (!bench::TakeFormsArgument(argc, argv, "text_bench")) return 2;
+  std::vector<char*> args(argv, argv + argc);
   char repetitions[] = "--benchmark_repetitions=9";
   char interleave[] = "--benchmark_enable_random_interleaving=true";
   char only_aggregates[] = "--benchmark_report_aggregates_only=true";

@@ -18,6 +18,7 @@
 #include "BoxText.h"
 #include "Unit1.h"
 #include "bukvoplet/utf16.h"
+#include "forms.h"
 #include "verse.h"
 
 namespace {
@@ -41,6 +42,8 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // `--forms=avx2` runs the forms a processor without AVX-512 would use.
+  if (!bench::TakeFormsArgument(argc, argv, "window_bench")) return 2;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   InitialiseApplication(app);
