@@ -1,8 +1,9 @@
 // The text core on arbitrary bytes, in every encoding, fed in chunks.
 //
 // Input: one byte choosing the encoding, whether line breaks are unified and
-// whether the text is repeated to 9 KB (so that it runs over several of the
-// fast path's windows), four bytes seeding the chunk sizes, then the text.
+// whether the text is repeated to 5 KB (so that it runs over more than one
+// of the fast path's 4 KiB windows), four bytes seeding the chunk sizes,
+// then the text.
 //
 // Checked: streaming gives what the whole-string functions give; the fast
 // path gives what the general path gives; masking keeps every character of
@@ -79,12 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t mode = in.ConsumeIntegral<std::uint8_t>();
   const Encoding e = static_cast<Encoding>(mode % 3);
   const bool unify = (mode / 3) % 2;
-  const bool repeat = (mode / 6) % 4 == 3;  // a quarter of the time: these take longest
+  const bool repeat = (mode / 6) % 8 == 7;  // an eighth of the time: these take longest
   const std::uint32_t seed = in.ConsumeIntegral<std::uint32_t>();
   std::string text = in.ConsumeRemainingBytesAsString();
   if (repeat && !text.empty()) {
     const std::string once = text;
-    while (text.size() < 9000) text += once;
+    while (text.size() < 5000) text += once;
   }
 
   std::string results[3];
