@@ -5,7 +5,8 @@
 // costs at most 1.3 times the write alone.
 //
 // Drives the real widgets on the offscreen platform unless QT_QPA_PLATFORM
-// says otherwise. Prints the median of several runs of each and their ratio.
+// says otherwise. Prints the medians of several runs of each, and the median
+// of the ratios of each click to the write that follows it.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -76,7 +77,7 @@ int main(int argc, char* argv[]) {
   std::vector<std::vector<double>> views(std::size(buttons));
   for (std::size_t i = 0; i < std::size(buttons); ++i) {
     const Button& b = buttons[i];
-    std::vector<double> click, write;
+    std::vector<double> click, write, ratio;
     QString result;
     for (int run = 0; run < kRuns; ++run) {
       ClearOutput(form);
@@ -92,6 +93,9 @@ int main(int argc, char* argv[]) {
       form.RichEdit2->setPlainText(result);
       Settle();
       write.push_back(timer.nsecsElapsed() / 1e6);
+      // Each click against the write right after it, so that a slow spell
+      // of the machine weighs on both sides of a ratio alike.
+      ratio.push_back(click.back() / write.back());
 
       // The click's own steps before the write, one by one.
       timer.start();
@@ -105,9 +109,9 @@ int main(int argc, char* argv[]) {
         return 1;
       }
     }
-    const double c = Median(click), w = Median(write);
+    const double c = Median(click), w = Median(write), r = Median(ratio);
     std::printf("%-8s %-8s %12lld %12.1f %12.1f %8.2f\n", qPrintable(b.button->objectName()), b.view,
-                static_cast<long long>(result.size()), c, w, c / w);
+                static_cast<long long>(result.size()), c, w, r);
   }
   std::printf("\nOf a click: the view, from the input box to its result in UTF-16: mask %.1f ms, "
               "initials %.1f ms, capitals %.1f ms; of which Qt's raw text of the box %.1f ms\n",
