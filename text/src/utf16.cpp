@@ -24,11 +24,17 @@ std::size_t AppendUtf16(std::string_view text, bool more, std::u16string& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = p + text.size();
   const detail::DecodeSimpleFn simple = detail::DecodeSimpleInUse();
+  // Where the vector step may be tried again: not before the loop below is
+  // past the 64 bytes it last turned down.
+  const unsigned char* simple_from = p;
   while (p < end) {
-    std::size_t units = 0;
-    p += simple(p, static_cast<std::size_t>(end - p), o, units);
-    o += units;
-    if (p == end) break;
+    if (p >= simple_from) {
+      std::size_t units = 0;
+      p += simple(p, static_cast<std::size_t>(end - p), o, units);
+      o += units;
+      if (p == end) break;
+      simple_from = p + 64;
+    }
     // Runs of ASCII eight bytes at a time.
     std::uint64_t v;
     while (end - p >= 8 && (std::memcpy(&v, p, 8), (v & 0x8080808080808080ULL) == 0)) {
