@@ -7,18 +7,8 @@ namespace bukvoplet::detail {
 
 EncodeWtf8Fn EncodeWtf8Plain() { return &Encode; }
 
-namespace {
-EncodeWtf8Fn Best() {
-  if (HasAvx512Vbmi2() && EncodeWtf8Avx512()) return EncodeWtf8Avx512();
-#if defined(__x86_64__) || defined(__i386__)
-  if (__builtin_cpu_supports("ssse3")) return EncodeWtf8Ssse3();
-#endif
-  return EncodeWtf8Plain();
-}
-}  // namespace
-
 EncodeWtf8Fn& EncodeWtf8InUse() {
-  static EncodeWtf8Fn in_use = Best();
+  static EncodeWtf8Fn in_use = BestForm(EncodeWtf8Avx512(), EncodeWtf8Ssse3(), EncodeWtf8Plain());
   return in_use;
 }
 
