@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "Controls.h"
 
+#include <QAbstractScrollArea>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPalette>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include "Application.h"
 
@@ -42,9 +45,101 @@ void TBitBtn::keyPressEvent(QKeyEvent* event) {
 
 TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent) {}
 
+namespace {
+
+// Whether Qt would take `source` as plain text: it offers no rich text.
+bool OnlyPlainText(const QMimeData& source) {
+  return source.hasText() && !source.hasHtml() &&
+         !source.hasFormat(QStringLiteral("application/x-qrichtext")) &&
+         !source.hasFormat(QStringLiteral("text/markdown"));
+}
+
+// Shows the vertical scroll bar of `box` while it lives, where the bar is
+// shown only as needed: for a box about to take in a text that may be long.
+// A box lays its text out for the width beside its scroll bar. A long text
+// that comes in while the bar is hidden is laid out in full for the whole
+// width, and then again when the bar appears and the width shrinks; with
+// the bar there from the start, it is laid out once. A text short enough to
+// do without the bar is laid out again when it goes, which costs little.
+class ScrollBarShown {
+ public:
+  explicit ScrollBarShown(QAbstractScrollArea& box)
+      : box_(box), as_needed_(box.verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded) {
+    if (as_needed_) box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  }
+  ~ScrollBarShown() {
+    if (!as_needed_) return;
+    try {
+      box_.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    } catch (...) {
+      // Out of memory: the bar stays, which is harmless.
+    }
+  }
+  ScrollBarShown(const ScrollBarShown&) = delete;
+  ScrollBarShown& operator=(const ScrollBarShown&) = delete;
+
+ private:
+  QAbstractScrollArea& box_;
+  bool as_needed_;
+};
+
+// Whether `text` opens with a line break: plain text breaks lines at these
+// characters, a CR LF pair counting as one.
+bool OpensWithBreak(const QString& text) {
+  if (text.isEmpty()) return false;
+  switch (text.front().unicode()) {
+    case u'\n':
+    case u'\r':
+    case QChar::ParagraphSeparator:
+    case 0xFDD0:  // where a frame begins
+    case 0xFDD1:  // where a frame ends
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool TRichEdit::ReplaceAllWithPlainText(const QMimeData& source) {
+  if (isReadOnly() || !OnlyPlainText(source)) return false;
+  QTextCursor cursor = textCursor();
+  if (cursor.selectionStart() != 0 || cursor.selectionEnd() != document()->characterCount() - 1)
+    return false;
+  const QString text = source.text();
+  if (text.isEmpty()) return false;  // Qt leaves the box as it is
+
+  // Qt puts the text into a document of its own, line by line, and copies
+  // it from there into the box: a book goes in twice. With the whole box
+  // replaced, it can go straight in to the same end. Copied plain text
+  // takes the character format the box has where it goes, and its new
+  // paragraphs the plain paragraph format. Where it does not open with a
+  // line break, the paragraph it goes into is given the plain formats too;
+  // where it does, that paragraph is left as it is, and if its format is
+  // not the plain one (which a new paragraph made in the box would take
+  // over), the text goes Qt's way.
+  cursor.beginEditBlock();
+  cursor.removeSelectedText();
+  const bool opensWithBreak = OpensWithBreak(text);
+  if (opensWithBreak && cursor.blockFormat() != QTextBlockFormat()) {
+    cursor.insertFragment(QTextDocumentFragment::fromPlainText(text));
+  } else {
+    const QTextCharFormat format = cursor.charFormat();
+    if (!opensWithBreak) {
+      cursor.setBlockFormat(QTextBlockFormat());
+      cursor.setBlockCharFormat(QTextCharFormat());
+    }
+    cursor.insertText(text, format);
+  }
+  cursor.endEditBlock();
+  setTextCursor(cursor);
+  return true;
+}
+
 void TRichEdit::insertFromMimeData(const QMimeData* source) {
   const BusyCursor busy;
-  QTextEdit::insertFromMimeData(source);
+  const ScrollBarShown bar(*this);
+  if (!source || !ReplaceAllWithPlainText(*source)) QTextEdit::insertFromMimeData(source);
 }
 
 TResultEdit::TResultEdit(QWidget* parent) : QPlainTextEdit(parent) {

@@ -28,12 +28,19 @@ class TBitBtn : public QPushButton {
 
 // The input box: Qt's rich text box, which takes what is pasted or dropped
 // into it as Qt does, with the busy cursor meanwhile (a book takes a while
-// to come in and be laid out).
+// to come in and be laid out). Plain text that replaces the whole box comes
+// in the shorter way of ReplaceAllWithPlainText, to the same end.
 class TRichEdit : public QTextEdit {
   Q_OBJECT
 
  public:
   explicit TRichEdit(QWidget* parent = nullptr);
+
+  // If `source` holds plain text only, and the whole box is selected or
+  // empty, replaces the box's text with it, exactly as Qt's paste would
+  // (the same characters, paragraphs and formats, one step to undo), and
+  // returns true. Otherwise returns false and changes nothing.
+  bool ReplaceAllWithPlainText(const QMimeData& source);
 
  protected:
   void insertFromMimeData(const QMimeData* source) override;
