@@ -118,9 +118,8 @@ TEST_P(FastPath, SameAsGeneralPath) {
   }
 }
 
-// A run of CRs left open at the end of a window is written by the next
-// one, before its first word closes it: runs of every size, with that word
-// just before, at and just after the end of a window.
+// A run of CRs is written when the word after it closes it: runs of every
+// size, with that word just before, at and just after the end of a window.
 TEST_P(FastPath, CrRunsOpenAcrossWindows) {
   for (const std::size_t crs : {1, 63, 64, 65, 100, 2000, 4094, 5000}) {
     for (std::size_t word_at = 4090; word_at <= 4100; ++word_at) {
@@ -157,7 +156,8 @@ TEST_P(FastPath, EverythingAtEveryOffsetInABlock) {
                                 " \tx\t\ty\x01 \t",
                                 "\t \t",
                                 "~\x7f\u0308ж",
-                                "\x7f\u0301"};
+                                "\x7f\u0301",
+                                "x\r\r\r\n\n\n\r\n\r\r\n\r\n\n\ny\r\r\n"};
   for (const std::string& piece : pieces) {
     for (std::size_t k = 0; k < 130; ++k) {
       std::string text = std::string(k, 'a') + piece;
@@ -237,29 +237,36 @@ TEST_P(FastPath, ClassifiesAsTheScalarLevel) {
   }
 }
 
-// Compaction writes exactly the kept bytes, in order, reads nothing past the
-// end of the input (the sanitizers watch the copy on the heap), and keeps
-// within its slack.
-TEST_P(FastPath, CompressWritesTheKeptBytes) {
+// Writing a window's result writes exactly the kept bytes, in order, each
+// as it is or as '*' or LF where asked; reads nothing past the end of the
+// input (the sanitizers watch the copy on the heap), and keeps within its
+// slack.
+TEST_P(FastPath, WriteWindowWritesTheKeptBytes) {
   std::mt19937 rng(65);
   for (int i = 0; i < 3000; ++i) {
     const std::size_t n = 1 + rng() % fast::Window::kBytes;
     const std::size_t done = 1 + rng() % n;
     std::vector<unsigned char> text(n);
     for (auto& b : text) b = static_cast<unsigned char>(rng());
-    std::uint64_t keep[fast::Window::kBlocks] = {};
+    fast::Kept kept[fast::Window::kBlocks] = {};
     const unsigned density = rng() % 4;  // none, sparse, half, all
-    for (std::size_t at = 0; at < done; ++at) {
-      const bool kept =
-          density == 3 || (density == 2 && rng() % 2) || (density == 1 && rng() % 11 == 0);
-      keep[at / 64] |= std::uint64_t{kept} << (at % 64);
-    }
+    const bool replace = rng() % 2;      // with '*' and LF in place of some
     std::string expected;
-    for (std::size_t at = 0; at < done; ++at)
-      if ((keep[at / 64] >> (at % 64)) & 1) expected.push_back(static_cast<char>(text[at]));
+    for (std::size_t at = 0; at < done; ++at) {
+      const bool keep =
+          density == 3 || (density == 2 && rng() % 2) || (density == 1 && rng() % 11 == 0);
+      if (!keep) continue;
+      const unsigned as = replace ? rng() % 3 : 0;  // itself, '*', LF
+      const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+      kept[at / 64].keep |= bit;
+      if (as == 1) kept[at / 64].star |= bit;
+      if (as == 2) kept[at / 64].newline |= bit;
+      expected.push_back(as == 1 ? '*' : as == 2 ? '\n' : static_cast<char>(text[at]));
+    }
     std::string out(done + 64, '\x55');
-    char* end = level().compress(text.data(), n, done, keep, out.data());
-    ASSERT_EQ(std::string(out.data(), end), expected) << "n " << n << " done " << done;
+    char* end = level().write_window(text.data(), n, done, kept, out.data());
+    ASSERT_EQ(std::string(out.data(), end), expected)
+        << "n " << n << " done " << done << " density " << density << " replace " << replace;
   }
 }
 

@@ -19,8 +19,8 @@
 //
 // Plain stretches of text skip the segmenter and the masker's character
 // calls: the segmenters hand them to the fast path (fast.h), which writes
-// their result straight from bit masks and hands back at a character
-// boundary.
+// their result from bit masks, as the sink's rules say for a block of them,
+// and hands back at a character boundary.
 #ifndef BUKVOPLET_ENGINE_H
 #define BUKVOPLET_ENGINE_H
 
@@ -50,12 +50,12 @@ struct OutputLimit {
 
 // Trims blanks and masks word tails. Hands every character of the result to
 // the sink as Separator(kind), Initial(bytes, kind) (a character kept as it
-// is) or Masked(bytes, kind) (a word character behind the initial).
+// is) or Masked(bytes) (a word character behind the initial).
 template <class Sink>
 class Masker {
  public:
   using SinkType = Sink;
-  static constexpr bool kFast = Sink::kFastKind != fast::FastKind::kNone;
+  static constexpr bool kFast = Sink::kFast;
 
   explicit Masker(Sink& sink, const OutputLimit* limit = nullptr) : sink_(sink), limit_(limit) {}
 
@@ -116,7 +116,7 @@ class Masker {
       sink_.Initial(p, n, k);
       prev_separator_ = false;
     } else {
-      sink_.Masked(p, n, k);
+      sink_.Masked(p, n);
     }
   }
 
@@ -127,56 +127,68 @@ class Masker {
   HeldBlanks held_;
 };
 
-// Sinks. Each writes to *out, which the caller points at its buffer before
-// every call into the engine.
+// Sinks: what each operation makes of the masker's characters. Each writes
+// to *out, which the caller points at its buffer before every call into the
+// engine. Every rule of an operation is stated here, in its sink: in its
+// general form, a call per character, and for the sinks with a fast form
+// again on the bit masks of a block of plain text (fast.h), side by side.
 
 inline char SeparatorByte(Kind k) { return k == kSpace ? ' ' : k == kCR ? '\r' : '\n'; }
 
 struct TrimSink {
-  static constexpr auto kFastKind = fast::FastKind::kNone;  // keeps every character as it is
+  static constexpr bool kFast = false;  // keeps every character as it is
   std::string* out = nullptr;
   void Separator(Kind k) { out->push_back(SeparatorByte(k)); }
   void Initial(const char* p, std::size_t n, Kind) { out->append(p, n); }
-  void Masked(const char* p, std::size_t n, Kind) { out->append(p, n); }
+  void Masked(const char* p, std::size_t n) { out->append(p, n); }
   void Finish() {}
 };
 
-// The fast path writes straight into the output buffer at w; it may store
-// up to Runner::kSlack bytes beyond what it keeps.
-inline void CopyInitial(const unsigned char* p, std::size_t n, char*& w) {
-  if (n <= 2)
-    std::memcpy(w, p, 2);  // the word goes on behind a one-byte initial
-  else
-    std::memcpy(w, p, n);  // marks on it
-  w += n;
-}
-
 struct MaskSink {
-  static constexpr auto kFastKind = fast::FastKind::kMask;  // writes straight from the masks
   std::string* out = nullptr;
   bool unify_line_breaks = false;
+
+  // Separators stay; with unified line breaks every line break is one LF.
+  // The input then has CR only right before LF (the segmenter reads every
+  // line break as CR LF, and trimming drops whole runs of blanks), so
+  // writing CR LF as LF means dropping the CR.
   void Separator(Kind k) {
-    // With unified line breaks every CR comes straight before its LF (the
-    // input has them only in pairs, and trimming drops whole runs of
-    // blanks), so writing CR LF as LF means dropping the CR.
     if (k == kCR && unify_line_breaks) return;
     out->push_back(SeparatorByte(k));
   }
+  // An initial stays as it is; every other character of a word is one '*'.
   void Initial(const char* p, std::size_t n, Kind) { out->append(p, n); }
-  void Masked(const char*, std::size_t, Kind) { out->push_back('*'); }
+  void Masked(const char*, std::size_t) { out->push_back('*'); }
   void Finish() {}
+
+  static constexpr bool kFast = true;
+  static constexpr bool kFastCapitals = false;
+  static constexpr bool kFastKeepsMost = true;
+  void FastBlock(const fast::Block& f, fast::Kept& k) const {
+    k.keep = f.starts | f.sep;
+    k.star = f.chars & ~f.sep & ~f.starts;
+    if (unify_line_breaks) {
+      // The raw line breaks of the text: CR LF is written as LF, and so is
+      // a lone CR.
+      k.keep &= ~f.cr;
+      k.newline = f.cr & ~f.cr_lf;
+    }
+  }
+  void FastWindow(const fast::Window&, std::size_t, fast::Kept*) const {}
 };
 
+// The initials are the masked text with every CR LF deleted again and again
+// (a CR LF pair may be made by a deletion), every '*' and every space
+// deleted.
 struct InitialsSink {
-  static constexpr auto kFastKind = fast::FastKind::kInitials;
   std::string* out = nullptr;
-  std::uint64_t open_crs = 0;  // CRs on top of the stack, not yet written
+  bool unify_line_breaks = false;
 
   void Separator(Kind k) {
     if (k == kCR) {
-      ++open_crs;
-    } else if (k == kLF && open_crs > 0) {
-      --open_crs;  // a CR LF pair: deleted
+      ++open_crs_;
+    } else if (k == kLF && open_crs_ > 0) {
+      --open_crs_;  // a CR LF pair: deleted
     } else {
       Close();
       if (k == kLF) out->push_back('\n');  // spaces are deleted
@@ -184,58 +196,85 @@ struct InitialsSink {
   }
   void Initial(const char* p, std::size_t n, Kind k) {
     Close();
-    if (k != kStar) out->append(p, n);
+    if (k != kStar) out->append(p, n);  // '*' with a mark on it is no mask
   }
-  void Masked(const char*, std::size_t, Kind) { Close(); }
+  void Masked(const char*, std::size_t) { Close(); }
   void Finish() { Close(); }
 
-  // The fast path starts behind a character that is no blank, so no CR is
-  // open then; it writes the CRs a window ends in before the next window,
-  // so that a window writes no more than it holds.
-  void FastInitial(const unsigned char* p, std::size_t n, char*& w) {
-    FastClose(w);
-    if (*p != '*' || n > 1) CopyInitial(p, n, w);  // '*' with a mark on it is no mask
+  static constexpr bool kFast = true;
+  static constexpr bool kFastCapitals = false;
+  static constexpr bool kFastKeepsMost = false;
+  void FastBlock(const fast::Block& f, fast::Kept& k) {
+    k.keep = f.starts & ~f.lone_star;
+    if (unify_line_breaks) return;  // every line break is a CR LF pair: deleted
+    // Raw line breaks. A CR stays unless an LF follows it, and an LF unless
+    // a CR precedes it; but deleting a CR LF with another CR right before
+    // it makes a new pair (CR CR LF LF): that takes the stack.
+    k.keep |= (f.cr & ~f.cr_lf) | (f.lf & ~f.lf_after_cr);
+    if (f.cr_lf & f.cr_after_cr) nested_ = true;
   }
-  // A separator as it comes (line breaks not unified).
-  void FastSeparator(unsigned char c, char*& w) {
-    if (c == ' ')
-      FastClose(w);
-    else
-      FastLineChar(c == '\r' ? kCR : kLF, w);
+  void FastWindow(const fast::Window& m, std::size_t done, fast::Kept* kept) {
+    if (!nested_) return;
+    nested_ = false;
+    PairLineBreaks(m, done, kept);
   }
 
  private:
-  void FastClose(char*& w) {
-    for (; open_crs > 0; --open_crs) *w++ = '\r';
-  }
-  void FastLineChar(Kind k, char*& w) {
-    if (k == kCR) {
-      ++open_crs;
-    } else if (open_crs > 0) {
-      --open_crs;
-    } else {
-      *w++ = '\n';
+  // The stack of Separator() over each run of line breaks in a window: no
+  // CR is open before a window, and the word that follows its last run
+  // closes them.
+  void PairLineBreaks(const fast::Window& m, std::size_t done, fast::Kept* kept) {
+    std::size_t open = 0, prev = 0;
+    for (std::size_t b = 0; b * 64 < done; ++b) {
+      std::uint64_t line = m.cr[b] | m.lf[b];
+      if ((b + 1) * 64 > done) line &= (std::uint64_t{1} << (done % 64)) - 1;
+      kept[b].keep &= ~line;
+      for (std::uint64_t x = line; x; x &= x - 1) {
+        const unsigned j = static_cast<unsigned>(__builtin_ctzll(x));
+        const std::size_t at = 64 * b + j;
+        if (at != prev + 1) open = 0;  // a character between closes the CRs
+        prev = at;
+        if ((m.cr[b] >> j) & 1) {
+          kept[b].keep |= std::uint64_t{1} << j;
+          crs_[open++] = static_cast<std::uint16_t>(at);
+        } else if (open > 0) {
+          const std::size_t cr = crs_[--open];  // a CR LF pair: deleted
+          kept[cr / 64].keep &= ~(std::uint64_t{1} << (cr % 64));
+        } else {
+          kept[b].keep |= std::uint64_t{1} << j;
+        }
+      }
     }
   }
 
   // Another character covers the open CRs: no LF can reach them any more.
   void Close() {
-    if (open_crs > 0) {
-      out->append(open_crs, '\r');
-      open_crs = 0;
+    if (open_crs_ > 0) {
+      out->append(open_crs_, '\r');
+      open_crs_ = 0;
     }
   }
+
+  std::uint64_t open_crs_ = 0;               // CRs on top of the stack, not yet written
+  bool nested_ = false;                      // the window has CR CR LF
+  std::uint16_t crs_[fast::Window::kBytes];  // where the CRs open in a window are
 };
 
+// The capital initials: the initials that lowercasing changes.
 struct CapitalsSink {
-  static constexpr auto kFastKind = fast::FastKind::kCapitals;
   std::string* out = nullptr;
   void Separator(Kind) {}
   void Initial(const char* p, std::size_t n, Kind k) {
     if (k == kCapital) out->append(p, n);
   }
-  void Masked(const char*, std::size_t, Kind) {}
+  void Masked(const char*, std::size_t) {}
   void Finish() {}
+
+  static constexpr bool kFast = true;
+  static constexpr bool kFastCapitals = true;
+  static constexpr bool kFastKeepsMost = false;
+  void FastBlock(const fast::Block& f, fast::Kept& k) const { k.keep = f.Capitals(); }
+  void FastWindow(const fast::Window&, std::size_t, fast::Kept*) const {}
 };
 
 // Reads CR LF, lone CR and lone LF each as one CR LF when asked to;
@@ -244,7 +283,6 @@ template <class Next>
 class LineBreaks {
  public:
   LineBreaks(Next& next, bool unify) : next_(next), unify_(unify) {}
-  bool unify() const { return unify_; }
 
   void CrOrLf(char c) {
     if (!unify_) {
@@ -299,7 +337,7 @@ class Cp1251Segmenter {
     for (; p < end; ++p) {
       if constexpr (Next::kFast) {
         if (fast_ && p >= retry_from && next_.ReadyForRun() && !IsBlank(kinds[*p])) {
-          const auto r = runner_.Run(next_, tables, breaks_.unify(), *next_.sink().out, p, end);
+          const auto r = runner_.Run(next_, tables, *next_.sink().out, p, end);
           retry_from = r.retry_from;
           p = r.stopped;
           if (p == end) break;
@@ -345,7 +383,7 @@ class UnicodeSegmenter {
       if constexpr (Next::kFast) {
         if (fast_ && p >= retry_from && FastPathFits(*p)) {
           EndCluster();  // certain: both it and what follows are simple
-          const auto r = runner_.Run(next_, *tables_, breaks_.unify(), *next_.sink().out, p, end);
+          const auto r = runner_.Run(next_, *tables_, *next_.sink().out, p, end);
           retry_from = r.retry_from;
           p = r.stopped;
           if (p == end) break;

@@ -7,13 +7,13 @@
 // joiners, emoji, Hangul or regional indicators), every code point is a
 // character. The fast path classifies a window of text into bit masks
 // (separators, continuation bytes, word starts, and "stop" bytes it does not
-// handle), then writes the window's result from the masks: masking is a
-// blend with '*' and a compaction, the initials a compaction of the bytes
-// that a mask of the initials keeps (64 bytes at a time, or 8 where the
-// processor has no byte compression). It takes whole words and the
-// separators behind them up to the last word start before anything it does
-// not handle: those separators are followed by a character that is no
-// blank, so they are not trailing. From there the general path goes on.
+// handle) and decides how far it goes: whole words and the separators behind
+// them up to the last word start before anything it does not handle (those
+// separators are followed by a character that is no blank, so they are not
+// trailing). What the result makes of those bytes is the sink's to say
+// (engine.h), on the masks of each 64-byte block; a level's kernel then
+// writes the kept bytes, with '*' and LF put in (write_window.inc). From
+// where it stops the general path goes on.
 #ifndef BUKVOPLET_FAST_H
 #define BUKVOPLET_FAST_H
 
@@ -28,16 +28,65 @@
 
 namespace bukvoplet::detail::fast {
 
-// What a sink does with plain text on the fast path.
-enum class FastKind { kNone, kMask, kInitials, kCapitals };
-
 constexpr bool IsFastLead(unsigned char b) {
   return (b >= kFastLeads[0][0] && b <= kFastLeads[0][1]) ||
          (b >= kFastLeads[1][0] && b <= kFastLeads[1][1]);
 }
 
+// What the fast path knows of the characters in one 64-byte block of a
+// window, for the sinks to state their rules on (engine.h). Bit i is about
+// the character whose first byte is byte i of the block; only characters
+// before the end of the window's work are set.
+struct Block {
+  std::uint64_t chars;        // every character
+  std::uint64_t sep;          // separators: space, CR, LF
+  std::uint64_t cr;           // CRs,
+  std::uint64_t cr_lf;        // of them those right before an LF,
+  std::uint64_t cr_after_cr;  // and those right behind another CR
+  std::uint64_t lf;           // LFs,
+  std::uint64_t lf_after_cr;  // of them those right behind a CR
+  std::uint64_t starts;       // word starts: the initials
+  std::uint64_t lone_star;    // the mask character: '*' with nothing going on it
+
+  // The initials that are capitals (classified for the capitals only).
+  std::uint64_t Capitals() const {
+    std::uint64_t capitals = 0;
+    for (std::uint64_t s = starts & upper; s; s &= s - 1) {
+      const unsigned j = static_cast<unsigned>(__builtin_ctzll(s));
+      capitals |= std::uint64_t{IsCapital(*tables, bytes + j, utf8)} << j;
+    }
+    return capitals;
+  }
+
+  // Whether the character at `at`, followed by at least one more byte, is a
+  // capital.
+  static bool IsCapital(const Tables& tables, const unsigned char* at, bool utf8) {
+    if (utf8) {
+      const unsigned pair = at[0] | (unsigned{at[1]} << 8);
+      return (tables.capital_pair[pair / 8] >> (pair % 8)) & 1;
+    }
+    return tables.cp1251[*at] == kCapital;
+  }
+
+  std::uint64_t upper;  // first bytes of characters that may be capitals
+  const unsigned char* bytes;
+  const Tables* tables;
+  bool utf8;
+};
+
 // Walks plain text window by window, handing the result to the masker's
 // sink. `kUtf8` chooses the encoding.
+//
+// A sink with a fast form has, besides its general form (one call per
+// character), these:
+//   kFastCapitals       whether its rule asks Block::Capitals();
+//   kFastKeepsMost      whether its result is about as long as the text;
+//   FastBlock(f, k)     its rule for a block of a window: which characters
+//                       it keeps whole, and which it writes as one '*' or
+//                       one LF (the bits of `k` at their first bytes);
+//   FastWindow(m, done, kept)
+//                       anything its rule needs to see the whole window
+//                       for, once the blocks [0, done) are in `kept`.
 template <bool kUtf8>
 class Runner {
  public:
@@ -46,8 +95,7 @@ class Runner {
 
   // With the kernels of one level; without (null), it is never run.
   explicit Runner(const Kernels* kernels)
-      : mask_window_(kernels ? kernels->mask_window : nullptr),
-        compress_(kernels ? kernels->compress : nullptr),
+      : write_window_(kernels ? kernels->write_window : nullptr),
         classify_(!kernels ? nullptr
                   : kUtf8  ? kernels->classify_utf8
                            : kernels->classify_cp1251),
@@ -64,21 +112,20 @@ class Runner {
   // Runs from p, a character boundary behind which no character is open and
   // no blank is held, the last character placed being no blank. Returns a
   // character boundary at which the same holds, except that the masker may
-  // be in a word. `unify` reads every CR LF, lone CR and lone LF as one
-  // CR LF.
+  // be in a word.
   template <class Masker>
-  Result Run(Masker& masker, const Tables& tables, bool unify, std::string& out,
-             const unsigned char* p, const unsigned char* end) {
-    auto& sink = masker.sink();
+  Result Run(Masker& masker, const Tables& tables, std::string& out, const unsigned char* p,
+             const unsigned char* end) {
+    using Sink = typename Masker::SinkType;
+    Sink& sink = masker.sink();
     const unsigned char* q = p;  // the window starts here; all before is done
     for (;;) {
       const std::size_t left = static_cast<std::size_t>(end - q);
       if (left < 2) return {q, end};
       // Classified only up to the first stop, so that text full of them
       // costs little more here than it gains.
-      const std::size_t n =
-          (SinkKind<Masker>() == FastKind::kCapitals ? classify_upper_ : classify_)(
-              q, left < Window::kBytes ? left : Window::kBytes, masker.prev_separator(), m_);
+      const std::size_t n = (Sink::kFastCapitals ? classify_upper_ : classify_)(
+          q, left < Window::kBytes ? left : Window::kBytes, masker.prev_separator(), m_);
       // Have the next window on its way from memory while this one is done.
       for (std::size_t at = n; at < 2 * n && at < left; at += 64) __builtin_prefetch(q + at);
       const std::size_t stop = NextSet(m_.stop, 0);
@@ -87,25 +134,16 @@ class Runner {
       if (done == 0) {  // a long word, or a stop in the first one
         return {q, limit < left ? q + limit + 1 : end};
       }
-      if constexpr (SinkKind<Masker>() == FastKind::kMask) {
+      Keep(sink, tables, q, done);
+      if constexpr (Sink::kFastKeepsMost) {
         const std::size_t used = out.size();
         out.resize(used + done + kSlack);  // a window never writes more than it reads
-        char* const w = mask_window_(q, n, done, unify, m_, out.data() + used);
+        char* const w = write_window_(q, n, done, kept_, out.data() + used);
         out.resize(static_cast<std::size_t>(w - out.data()));
       } else {
-        if constexpr (SinkKind<Masker>() == FastKind::kInitials) {
-          // CRs the last window ended in: the word this one begins with
-          // closes them. Written now, so that a window writes no more than
-          // it holds.
-          if (sink.open_crs > 0) {
-            out.append(sink.open_crs, '\r');
-            sink.open_crs = 0;
-          }
-        }
         // Written here first, so that the output need not grow by a whole
         // window each time for a result that is mostly shorter.
-        char* w = scratch_;
-        Initials(sink, tables, unify, q, n, done, w);
+        char* const w = write_window_(q, n, done, kept_, scratch_);
         out.append(scratch_, static_cast<std::size_t>(w - scratch_));
       }
       masker.set_prev_separator(true);
@@ -115,110 +153,45 @@ class Runner {
   }
 
  private:
-  template <class Masker>
-  static constexpr FastKind SinkKind() {
-    return Masker::SinkType::kFastKind;
-  }
-
-  // The initials of the words that start in [q, q + done), of the n bytes
-  // classified: a keep mask per block, then the kept bytes written out.
+  // States what each block of the window's text [q, q + done) is made
+  // of, asks the sink's rule, and fills kept_ from its answer.
   template <class Sink>
-  void Initials(Sink& sink, const Tables& tables, bool unify, const unsigned char* q, std::size_t n,
-                std::size_t done, char*& w) {
-    constexpr bool kCapitals = Sink::kFastKind == FastKind::kCapitals;
-    const std::size_t blocks = (done + 63) / 64;
-    const std::uint64_t last =
-        done % 64 ? (std::uint64_t{1} << (done % 64)) - 1 : ~std::uint64_t{0};
-    // With raw line breaks, an LF stays in the initials, and a CR right
-    // before an LF goes with it. Other CRs stay open until what follows
-    // tells whether an LF pairs with them (as in CR CR LF LF) or another
-    // character covers them: the word-by-word walk counts them.
-    const bool lines = !kCapitals && !unify;
-    if constexpr (!kCapitals) {
-      if (lines) {
-        std::uint64_t lone_crs = 0;
-        for (std::size_t b = 0; b < blocks; ++b) {
-          const std::uint64_t lf_next = (m_.lf[b] >> 1) | (m_.lf[b + 1] << 63);
-          lone_crs |= m_.cr[b] & ~lf_next & (b + 1 == blocks ? last : ~std::uint64_t{0});
-        }
-        if (lone_crs) return InitialsWithCrs(sink, q, done, w);
-      }
-    }
-    std::uint64_t carry = 0;     // the last block ended in an initial
-    std::uint64_t cr_carry = 0;  // and in a CR
-    for (std::size_t b = 0; b < blocks; ++b) {
-      std::uint64_t starts = m_.starts[b];
-      if (b + 1 == blocks) starts &= last;
-      if constexpr (kCapitals) {
-        std::uint64_t capitals = 0;
-        for (std::uint64_t s = starts & m_.upper[b]; s; s &= s - 1) {
-          const unsigned j = static_cast<unsigned>(__builtin_ctzll(s));
-          capitals |= std::uint64_t{IsCapital(tables, q + 64 * b + j)} << j;
-        }
-        starts = capitals;
-      } else {
-        // A mask character is deleted, unless a mark goes on it.
-        const std::uint64_t next_tail = (m_.tail[b] >> 1) | (m_.tail[b + 1] << 63);
-        starts &= ~(m_.star[b] & ~next_tail);
-      }
-      // An initial keeps the bytes that go on it.
-      const std::uint64_t tail = m_.tail[b];
-      const std::uint64_t first_tail = ((starts << 1) | carry) & tail;
-      const std::uint64_t initial_tails = ((tail + first_tail) ^ tail) & tail;
-      carry = ((starts | initial_tails) >> 63) & 1;
-      std::uint64_t lfs = 0;
-      if (lines) {
-        lfs =
-            m_.lf[b] & ~((m_.cr[b] << 1) | cr_carry) & (b + 1 == blocks ? last : ~std::uint64_t{0});
-        cr_carry = m_.cr[b] >> 63;
-      }
-      keep_[b] = starts | initial_tails | lfs;
-    }
-    w = compress_(q, n, done, keep_, w);
-  }
-
-  // Whether the initial at `at`, followed by at least one more byte, is a
-  // capital.
-  static bool IsCapital(const Tables& tables, const unsigned char* at) {
-    if constexpr (kUtf8) {
-      const unsigned pair = at[0] | (unsigned{at[1]} << 8);
-      return (tables.capital_pair[pair / 8] >> (pair % 8)) & 1;
-    } else {
-      return tables.cp1251[*at] == kCapital;
-    }
-  }
-
-  // The initials with raw line breaks among which is a CR with no LF right
-  // behind it: word starts and line breaks one at a time, as the sink
-  // counts the CRs still open.
-  template <class Sink>
-  void InitialsWithCrs(Sink& sink, const unsigned char* q, std::size_t done, char*& w) {
-    std::uint64_t line_carry = 0;
+  void Keep(Sink& sink, const Tables& tables, const unsigned char* q, std::size_t done) {
+    std::uint64_t cr_carry = 0;     // the last block ended in a CR
+    std::uint64_t whole_carry = 0;  // and in a character kept whole
     for (std::size_t b = 0; b * 64 < done; ++b) {
-      const std::uint64_t starts = m_.starts[b];
-      // A space right behind a line break closes the CRs still open.
-      const std::uint64_t line = m_.cr[b] | m_.lf[b];
-      const std::uint64_t space = m_.sep[b] & ~line;
-      std::uint64_t events = starts | line | (space & ((line << 1) | line_carry));
-      line_carry = line >> 63;
-      if ((b + 1) * 64 > done) events &= (std::uint64_t{1} << (done % 64)) - 1;
-      for (; events; events &= events - 1) {
-        const unsigned j = static_cast<unsigned>(__builtin_ctzll(events));
-        const unsigned char* at = q + b * 64 + j;
-        if (!((starts >> j) & 1)) {
-          sink.FastSeparator(*at, w);
-          continue;
-        }
-        // An initial here is a code point of one or two bytes and the
-        // marks on it, if any.
-        std::size_t len = 1;
-        if constexpr (kUtf8) {
-          len += *at >> 7;
-          if (at[len] == kMarkLead) len = 1 + TailAfter(b * 64 + j);
-        }
-        sink.FastInitial(at, len, w);
-      }
+      const std::uint64_t valid =
+          (b + 1) * 64 > done ? (std::uint64_t{1} << (done % 64)) - 1 : ~std::uint64_t{0};
+      const std::uint64_t tail = kUtf8 ? m_.tail[b] : 0;  // the code page has none
+      const std::uint64_t tail_next = (tail >> 1) | (m_.tail[b + 1] << 63);
+      const std::uint64_t lf_next = (m_.lf[b] >> 1) | (m_.lf[b + 1] << 63);
+      const std::uint64_t cr_before = (m_.cr[b] << 1) | cr_carry;
+      cr_carry = m_.cr[b] >> 63;
+      Block f;
+      f.chars = ~tail & valid;
+      f.sep = m_.sep[b] & valid;
+      f.cr = m_.cr[b] & valid;
+      f.cr_lf = f.cr & lf_next;
+      f.cr_after_cr = f.cr & cr_before;
+      f.lf = m_.lf[b] & valid;
+      f.lf_after_cr = f.lf & cr_before;
+      f.starts = m_.starts[b] & valid;
+      f.lone_star = m_.star[b] & ~tail_next & valid;
+      f.upper = m_.upper[b];
+      f.bytes = q + 64 * b;
+      f.tables = &tables;
+      f.utf8 = kUtf8;
+      Kept k;
+      sink.FastBlock(f, k);
+      // A character kept whole keeps the bytes that go on it; one written
+      // as '*' or LF loses them.
+      const std::uint64_t first_tail = ((k.keep << 1) | whole_carry) & tail;
+      const std::uint64_t whole_tails = ((tail + first_tail) ^ tail) & tail;
+      whole_carry = ((k.keep | whole_tails) >> 63) & 1;
+      k.keep = (k.keep | whole_tails | k.star | k.newline) & valid;
+      kept_[b] = k;
     }
+    sink.FastWindow(m_, done, kept_);
   }
 
   // How many bytes right after byte i go on its character.
@@ -252,10 +225,9 @@ class Runner {
   }
 
   Window m_;
-  std::uint64_t keep_[Window::kBlocks];
+  Kept kept_[Window::kBlocks];
   char scratch_[Window::kBytes + kSlack];
-  MaskWindowFn mask_window_;
-  CompressFn compress_;
+  WriteFn write_window_;
   ClassifyFn classify_;
   ClassifyFn classify_upper_;
 };

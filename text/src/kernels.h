@@ -5,7 +5,7 @@
 // vector parts through one Kernels: a set of function pointers, all built
 // for one level of the processor's instruction set. Each level is one file,
 // level_<name>.cpp, built with that level's compiler flags; the bodies it
-// builds are shared (classify.inc, mask_window.inc, utf16_encode.inc) and
+// builds are shared (classify.inc, write_window.inc, utf16_encode.inc) and
 // choose their code with BUKVOPLET_LEVEL.
 //
 // The level in use is the best this processor runs, unless the environment
@@ -38,8 +38,8 @@ struct Kernels {
   // Classification of a window, in UTF-8 or the code page; with `upper`
   // for the capitals (see window.h).
   fast::ClassifyFn classify_utf8, classify_cp1251, classify_utf8_upper, classify_cp1251_upper;
-  fast::MaskWindowFn mask_window;
-  fast::CompressFn compress;
+  // The writing of a window's result.
+  fast::WriteFn write_window;
   EncodeWtf8Fn encode_wtf8;
   DecodeSimpleFn decode_simple;
 };

@@ -4,8 +4,8 @@
 
 #define BUKVOPLET_LEVEL BUKVOPLET_LEVEL_SCALAR
 #include "classify.inc"
-#include "mask_window.inc"
 #include "utf16_encode.inc"
+#include "write_window.inc"
 
 namespace bukvoplet::detail {
 
@@ -17,8 +17,7 @@ const Kernels kLevelScalar = {
     &fast::ClassifyWindow<false, false>,
     &fast::ClassifyWindow<true, true>,
     &fast::ClassifyWindow<false, true>,
-    &fast::MaskWindow,
-    &fast::Compress,
+    &fast::WriteWindow,
     &Encode,
     &DecodeSimple,
 };

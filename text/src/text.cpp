@@ -59,8 +59,11 @@ std::unique_ptr<Stream::Impl> MakePipeline(Sink sink, const StreamOptions& o,
 std::unique_ptr<Stream::Impl> detail::MakeImpl(Operation op, const StreamOptions& o,
                                                const Kernels* kernels) {
   switch (op) {
-    case Operation::ExtractInitials:
-      return MakePipeline(InitialsSink{}, o, kernels);
+    case Operation::ExtractInitials: {
+      InitialsSink sink;
+      sink.unify_line_breaks = o.unify_line_breaks;
+      return MakePipeline(sink, o, kernels);
+    }
     case Operation::ExtractCapitalInitials:
       return MakePipeline(CapitalsSink{}, o, kernels);
     case Operation::MaskWordTails:

@@ -53,21 +53,21 @@ constexpr unsigned char kMarkLead = 0xCC;
 using ClassifyFn = std::size_t (*)(const unsigned char* q, std::size_t n, bool after_separator,
                                    Window& m);
 
-// Writes MaskWordTails of the window's text [q, q + done) at w and returns
-// the new end; may store up to 64 bytes beyond it. The window holds n bytes
-// from q; `done` is a word start, and no byte before it is a stop. `unify`
-// writes every CR LF, lone CR and lone LF as LF.
-using MaskWindowFn = char* (*)(const unsigned char* q, std::size_t n, std::size_t done, bool unify,
-                               const Window& m, char* w);
-// The same for UTF-8 and single-byte text (which has no continuation
-// bytes).
+// What a window's result makes of the bytes of one 64-byte block, bit i
+// for byte i: whether it is written, and if so, whether as '*' or as LF
+// instead of itself.
+struct Kept {
+  std::uint64_t keep = 0;
+  std::uint64_t star = 0;
+  std::uint64_t newline = 0;
+};
 
-// Writes the bytes of the window's text [q, q + done) whose bits are set in
-// `keep` (one word per 64-byte block; no bit at or beyond `done`), in order,
-// at w and returns the new end; may store up to 64 bytes beyond it. The
-// window holds n bytes from q.
-using CompressFn = char* (*)(const unsigned char* q, std::size_t n, std::size_t done,
-                             const std::uint64_t* keep, char* w);
+// Writes the bytes of the window's text [q, q + done) that `kept` keeps
+// (one Kept per 64-byte block; no bit at or beyond `done`), in order and
+// with what it puts in their place, at w and returns the new end; may
+// store up to 64 bytes beyond it. The window holds n bytes from q.
+using WriteFn = char* (*)(const unsigned char* q, std::size_t n, std::size_t done, const Kept* kept,
+                          char* w);
 
 }  // namespace bukvoplet::detail::fast
 
