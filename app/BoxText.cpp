@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "BoxText.h"
 
+#include <QAbstractScrollArea>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -141,7 +142,25 @@ bool ReplaceBoxText(QPlainTextEdit& box, const QString& text) {
     box.setWordWrapMode(wrap);
   }
   next->setParent(&box);
+  // Not before: Qt's widget code does not clean up after a failure. (The
+  // box hides or shows its bar only once the click is over, so the empty
+  // document above has not hidden it.)
+  const ScrollBarShown bar(box);
   ShowDocument(box, next);
   layout->Shown();
   return true;
+}
+
+ScrollBarShown::ScrollBarShown(QAbstractScrollArea& box)
+    : box_(box), as_needed_(box.verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded) {
+  if (as_needed_) box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+ScrollBarShown::~ScrollBarShown() {
+  if (!as_needed_) return;
+  try {
+    box_.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  } catch (...) {
+    // Out of memory: the bar stays, which is harmless.
+  }
 }

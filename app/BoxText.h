@@ -11,6 +11,7 @@
 
 #include "bukvoplet/utf16.h"
 
+class QAbstractScrollArea;
 class QPlainTextEdit;
 class QTextDocument;
 
@@ -34,5 +35,24 @@ QString ApplyView(TextView view, const QTextDocument& document);
 // selection stay). Returns whether it wrote. Lines wrap at word boundaries,
 // or anywhere when the text holds a word of over a thousand characters.
 bool ReplaceBoxText(QPlainTextEdit& box, const QString& text);
+
+// Shows the vertical scroll bar of `box` while it lives, where the bar is
+// shown only as needed: for a box about to take in a text that may be long.
+// A box lays its text out for the width beside its scroll bar. A long text
+// that comes in while the bar is hidden is laid out for the whole width,
+// and then again when the bar appears and the width shrinks; with the bar
+// there from the start, it is laid out once. A text short enough to do
+// without the bar is laid out again when it goes, which costs little.
+class ScrollBarShown {
+ public:
+  explicit ScrollBarShown(QAbstractScrollArea& box);
+  ~ScrollBarShown();
+  ScrollBarShown(const ScrollBarShown&) = delete;
+  ScrollBarShown& operator=(const ScrollBarShown&) = delete;
+
+ private:
+  QAbstractScrollArea& box_;
+  bool as_needed_;
+};
 
 #endif  // BUKVOPLET_APP_BOXTEXT_H

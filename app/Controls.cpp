@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Controls.h"
 
-#include <QAbstractScrollArea>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPalette>
@@ -10,6 +9,7 @@
 #include <QTextDocumentFragment>
 
 #include "Application.h"
+#include "BoxText.h"
 
 TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {
   setAutoDefault(false);
@@ -53,35 +53,6 @@ bool OnlyPlainText(const QMimeData& source) {
          !source.hasFormat(QStringLiteral("application/x-qrichtext")) &&
          !source.hasFormat(QStringLiteral("text/markdown"));
 }
-
-// Shows the vertical scroll bar of `box` while it lives, where the bar is
-// shown only as needed: for a box about to take in a text that may be long.
-// A box lays its text out for the width beside its scroll bar. A long text
-// that comes in while the bar is hidden is laid out in full for the whole
-// width, and then again when the bar appears and the width shrinks; with
-// the bar there from the start, it is laid out once. A text short enough to
-// do without the bar is laid out again when it goes, which costs little.
-class ScrollBarShown {
- public:
-  explicit ScrollBarShown(QAbstractScrollArea& box)
-      : box_(box), as_needed_(box.verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded) {
-    if (as_needed_) box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  }
-  ~ScrollBarShown() {
-    if (!as_needed_) return;
-    try {
-      box_.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    } catch (...) {
-      // Out of memory: the bar stays, which is harmless.
-    }
-  }
-  ScrollBarShown(const ScrollBarShown&) = delete;
-  ScrollBarShown& operator=(const ScrollBarShown&) = delete;
-
- private:
-  QAbstractScrollArea& box_;
-  bool as_needed_;
-};
 
 // Whether `text` opens with a line break: plain text breaks lines at these
 // characters, a CR LF pair counting as one.

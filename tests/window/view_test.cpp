@@ -19,6 +19,7 @@
 #include <random>
 
 #include "Application.h"
+#include "Controls.h"
 #include "bukvoplet/text.h"
 #include "bukvoplet/utf16.h"
 #include "support.h"
@@ -499,6 +500,48 @@ class ViewTest : public QObject {
     }
     QCOMPARE(OutputText(form), kInitials.repeated(100));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
+  }
+
+  // A result is laid out at the width beside the result box's scroll bar
+  // only: once a long result is in the box, the box keeps its width, from
+  // an empty box as from another long result with another wrap mode. (Were
+  // the bar to appear only after the text is in, the box would lay the text
+  // out for the whole width and then again for the narrower one.) After a
+  // short result the bar shows as needed again: it goes.
+  void resultLaidOutAtOneWidth() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    SetInput(form, support::Verse().repeated(100));  // initials: one word of 1800 letters
+    TResultEdit& box = *form.RichEdit2;
+
+    // The number of characters the box holds at each change of its width.
+    struct Resizes : QObject {
+      TResultEdit* box;
+      QList<int> held;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) held << box->document()->characterCount();
+        return false;
+      }
+    } resizes;
+    resizes.box = &box;
+    box.viewport()->installEventFilter(&resizes);
+
+    for (QPushButton* button : {form.BitBtn2, form.BitBtn1, form.BitBtn2}) {
+      resizes.held.clear();
+      Click(button);
+      QApplication::processEvents();  // the box shows or hides its bar after the click
+      QVERIFY(OutputText(form).size() >= 1800);
+      QVERIFY(box.verticalScrollBar()->isVisible());
+      for (const int held : resizes.held)
+        QVERIFY2(held < 1800, qPrintable(QStringLiteral("resized holding %1").arg(held)));
+    }
+
+    SetInput(form, QStringLiteral("Кот"));
+    Click(form.BitBtn1);
+    QApplication::processEvents();
+    QCOMPARE(OutputText(form), QStringLiteral("К**"));
+    QVERIFY(!box.verticalScrollBar()->isVisible());
+    QCOMPARE(box.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
   }
 
   // Tens of MiB pasted at once: nothing cut off, nothing lost, and each
