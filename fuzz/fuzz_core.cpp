@@ -42,7 +42,7 @@
 #include "bukvoplet/text.h"
 #include "bukvoplet/utf16.h"
 #include "oracle.h"
-#include "plain.h"
+#include "pipeline.h"
 
 namespace {
 

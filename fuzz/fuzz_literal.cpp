@@ -18,7 +18,7 @@
 
 #include "bukvoplet/text.h"
 #include "oracle.h"
-#include "plain.h"
+#include "pipeline.h"
 
 namespace {
 

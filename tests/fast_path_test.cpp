@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The fast path against the general path on long texts: mostly plain words,
+// The fast path against the general path on long texts: mostly simple words,
 // with now and then something only the general path takes, fed in chunks of
 // every size, so that runs start and stop everywhere: inside words, at
 // window and chunk boundaries, next to marks, tabs and broken bytes.
@@ -14,9 +14,9 @@
 
 #include "bukvoplet/cp1251.h"
 #include "bukvoplet/text.h"
-#include "fast.h"
+#include "fast_path.h"
 #include "levels.h"
-#include "plain.h"
+#include "pipeline.h"
 
 namespace {
 
@@ -195,10 +195,10 @@ TEST_P(FastPath, ClassifiesAsTheScalarLevel) {
   const std::string bytes = std::string(" \r\n\t\x01") + std::string(1, '\0') + "az*" +
                             "\x80\xbf\xc0\xc2\xc3\xcb\xcc\xcc\xcd\xce\xd0\xd1\xd2\xe0\xff";
   std::vector<unsigned char> text(fast::Window::kBytes);
-  auto plain = std::make_unique<fast::Window>();
+  auto scalar = std::make_unique<fast::Window>();
   auto other = std::make_unique<fast::Window>();
   for (int i = 0; i < 3000; ++i) {
-    // Random bytes, bytes around the edges, and plain words that run over
+    // Random bytes, bytes around the edges, and simple words that run over
     // many blocks, with something odd now and then.
     if (i % 3 == 2) {
       const std::string words = LongText(rng, text.size(), 2);
@@ -217,19 +217,19 @@ TEST_P(FastPath, ClassifiesAsTheScalarLevel) {
           return all[kind];
         };
         const std::size_t classified =
-            pick(testing_levels::Scalar())(text.data(), n, after_separator, *plain);
+            pick(testing_levels::Scalar())(text.data(), n, after_separator, *scalar);
         ASSERT_EQ(pick(level())(text.data(), n, after_separator, *other), classified);
         for (std::size_t b = 0; b <= (classified + 63) / 64; ++b) {
-          ASSERT_EQ(plain->sep[b], other->sep[b]) << "kind " << kind << " block " << b;
-          ASSERT_EQ(plain->stop[b], other->stop[b]) << "kind " << kind << " block " << b;
-          ASSERT_EQ(plain->tail[b], other->tail[b]) << "kind " << kind << " block " << b;
-          ASSERT_EQ(plain->cr[b], other->cr[b]) << "kind " << kind << " block " << b;
-          ASSERT_EQ(plain->lf[b], other->lf[b]) << "kind " << kind << " block " << b;
-          ASSERT_EQ(plain->starts[b], other->starts[b]) << "kind " << kind << " block " << b;
-          ASSERT_EQ(plain->ctrl[b], other->ctrl[b]) << "kind " << kind << " block " << b;
-          ASSERT_EQ(plain->star[b], other->star[b]) << "kind " << kind << " block " << b;
+          ASSERT_EQ(scalar->sep[b], other->sep[b]) << "kind " << kind << " block " << b;
+          ASSERT_EQ(scalar->stop[b], other->stop[b]) << "kind " << kind << " block " << b;
+          ASSERT_EQ(scalar->tail[b], other->tail[b]) << "kind " << kind << " block " << b;
+          ASSERT_EQ(scalar->cr[b], other->cr[b]) << "kind " << kind << " block " << b;
+          ASSERT_EQ(scalar->lf[b], other->lf[b]) << "kind " << kind << " block " << b;
+          ASSERT_EQ(scalar->starts[b], other->starts[b]) << "kind " << kind << " block " << b;
+          ASSERT_EQ(scalar->ctrl[b], other->ctrl[b]) << "kind " << kind << " block " << b;
+          ASSERT_EQ(scalar->star[b], other->star[b]) << "kind " << kind << " block " << b;
           if (kind >= 2) {
-            ASSERT_EQ(plain->upper[b], other->upper[b]) << "kind " << kind << " block " << b;
+            ASSERT_EQ(scalar->upper[b], other->upper[b]) << "kind " << kind << " block " << b;
           }
         }
       }

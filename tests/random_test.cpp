@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The engine against the plain reference on many random texts, fed in
+// The engine against the reference on many random texts, fed in
 // random chunks.
 #include <gtest/gtest.h>
 

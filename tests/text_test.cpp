@@ -175,7 +175,7 @@ TEST(Stream, FirstInvalidOffsetCountsBytesFromZero) {
   struct {
     std::string input;
     std::int64_t offset;
-  } cases[] = {{"plain ascii", -1},     {"Ёж\xffx", 4},       {"ab\xe2\x82", 2},
+  } cases[] = {{"ascii only", -1},      {"Ёж\xffx", 4},       {"ab\xe2\x82", 2},
                {"\xe2\x82\xac ok", -1}, {"x\xed\xa0\x80", 1}, {"\x80", 0}};
   for (const auto& c : cases) {
     // Whole, and split at every byte: a split must not move or hide it.
@@ -276,7 +276,7 @@ TEST(Wtf8, LoneSurrogatesAreOneCharacterAndComeBack) {
   // A surrogate is a code point like others: a mark rides on it.
   EXPECT_EQ(bukvoplet::MaskWordTails(bukvoplet::Utf16ToWtf8(u"\xD800\u0301b a"), Encoding::Wtf8),
             "\xed\xa0\x80\xcc\x81* a");
-  // In plain UTF-8 the same bytes are invalid, one character each.
+  // In UTF-8 proper the same bytes are invalid, one character each.
   EXPECT_EQ(bukvoplet::MaskWordTails(wtf8, Encoding::Utf8), "A**** \xed*** \xf0\x9f\x98\x80*");
   // Bytes that are not WTF-8 at all become U+FFFD on the way back.
   EXPECT_EQ(bukvoplet::Wtf8ToUtf16("a\xff"), u"a\uFFFD");

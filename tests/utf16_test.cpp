@@ -48,7 +48,7 @@ TEST_P(Utf16, EncodesAsTheScalarLevelAndRoundTrips) {
   for (int i = 0; i < 20000; ++i) {
     std::u16string s;
     const int len = static_cast<int>(rng() % 100);
-    const bool cyrillic = i % 2;  // long plain runs, with an edge now and then
+    const bool cyrillic = i % 2;  // long simple runs, with an edge now and then
     for (int k = 0; k < len; ++k)
       s += cyrillic && rng() % 8 ? static_cast<char16_t>(u'а' + rng() % 32)
                                  : units[rng() % units.size()];
@@ -88,7 +88,7 @@ TEST_P(Utf16, DecodesAsTheScalarLevel) {
     std::string s;
     const std::size_t len = rng() % 400;
     while (s.size() < len) {
-      // Mostly plain: Cyrillic and ASCII, then now and then anything.
+      // Mostly simple: Cyrillic and ASCII, then now and then anything.
       if (rng() % 16)
         s += rng() % 3 ? std::string("\xD0") + static_cast<char>(0x90 + rng() % 48)
                        : std::string(1, 'a' + rng() % 26);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Plain, literal forms of the text operations, kept as a reference for the
+// The text operations written literally, kept as a reference for the
 // engine: positions counted from 1, the deletion loop searching again from
 // the start after every deletion, the capital test comparing a character with
 // its lowercase form. Slow on purpose; feed it short texts only.
@@ -17,7 +17,7 @@ namespace oracle {
 // A text as its characters, each the bytes it is made of.
 using Chars = std::vector<std::string>;
 
-// Splits UTF-8 the plain way: utf8proc's decoder and its stateful grapheme
+// Splits UTF-8 the literal way: utf8proc's decoder and its stateful grapheme
 // break test between every two code points, CR and LF apart, every byte that
 // does not decode a character of its own; with `surrogates`, an encoded
 // surrogate (WTF-8) decodes as a code point.

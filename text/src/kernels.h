@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The instruction-set levels of the core's fast parts, in one table.
 //
-// The fast path (fast.h) and the UTF-16 conversion (utf16.cpp) call their
+// The fast path (fast_path.h) and the UTF-16 conversion (utf16.cpp) call their
 // vector parts through one Kernels: a set of function pointers, all built
 // for one level of the processor's instruction set. Each level is one file,
 // level_<name>.cpp, built with that level's compiler flags; the bodies it

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "bukvoplet/text.h"
 
-#include "engine.h"
-#include "plain.h"
+#include "masker.h"
+#include "pipeline.h"
+#include "segmenters.h"
+#include "sinks.h"
 
 namespace bukvoplet {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The fast path: plain text, 64 bytes at a time.
+// The fast path: simple text, 64 bytes at a time.
 //
 // Most text is words of letters between single spaces and line breaks. For
 // such text there is no need to ask where each grapheme cluster ends: when
@@ -11,11 +11,11 @@
 // them up to the last word start before anything it does not handle (those
 // separators are followed by a character that is no blank, so they are not
 // trailing). What the result makes of those bytes is the sink's to say
-// (engine.h), on the masks of each 64-byte block; a level's kernel then
+// (sinks.h), on the masks of each 64-byte block; a level's kernel then
 // writes the kept bytes, with '*' and LF put in (write_window.inc). From
 // where it stops the general path goes on.
-#ifndef BUKVOPLET_FAST_H
-#define BUKVOPLET_FAST_H
+#ifndef BUKVOPLET_FAST_PATH_H
+#define BUKVOPLET_FAST_PATH_H
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +34,7 @@ constexpr bool IsFastLead(unsigned char b) {
 }
 
 // What the fast path knows of the characters in one 64-byte block of a
-// window, for the sinks to state their rules on (engine.h). Bit i is about
+// window, for the sinks to state their rules on (sinks.h). Bit i is about
 // the character whose first byte is byte i of the block; only characters
 // before the end of the window's work are set.
 struct Block {
@@ -74,11 +74,11 @@ struct Block {
   bool utf8;
 };
 
-// Walks plain text window by window, handing the result to the masker's
+// Walks simple text window by window, handing the result to the masker's
 // sink. `kUtf8` chooses the encoding.
 //
-// A sink with a fast form has, besides its general form (one call per
-// character), these:
+// A sink that the fast path takes has, besides its calls for the general
+// path (one per character), these:
 //   kFastCapitals       whether its rule asks Block::Capitals();
 //   kFastKeepsMost      whether its result is about as long as the text;
 //   FastBlock(f, k)     its rule for a block of a window: which characters
@@ -234,4 +234,4 @@ class Runner {
 
 }  // namespace bukvoplet::detail::fast
 
-#endif  // BUKVOPLET_FAST_H
+#endif  // BUKVOPLET_FAST_PATH_H

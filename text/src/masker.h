@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+// The middle stage of the engine (pipeline.h): the trimming of blanks, and
+// which characters are initials.
+#ifndef BUKVOPLET_MASKER_H
+#define BUKVOPLET_MASKER_H
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "classes.h"
+#include "held_blanks.h"
+
+namespace bukvoplet::detail {
+
+// Where output goes on while a single call settles much of it.
+struct OutputLimit {
+  std::size_t bytes = 0;
+  std::function<void(std::string&)> take;
+  void Check(std::string& out) const {
+    if (take && out.size() >= bytes) take(out);
+  }
+};
+
+// Trims blanks and masks word tails. Hands every character of the result to
+// the sink as Separator(kind), Initial(bytes, kind) (a character kept as it
+// is) or Masked(bytes) (a word character behind the initial).
+template <class Sink>
+class Masker {
+ public:
+  using SinkType = Sink;
+  static constexpr bool kFast = Sink::kFast;
+
+  explicit Masker(Sink& sink, const OutputLimit* limit = nullptr) : sink_(sink), limit_(limit) {}
+
+  void Char(const char* p, std::size_t n, Kind k) {
+    if (IsBlank(k)) {
+      // Blanks before the first non-blank are trimmed; later ones wait
+      // until we know whether anything but blanks follows.
+      if (started_) held_.Push(static_cast<unsigned char>(*p));
+      return;
+    }
+    if (!started_) {
+      started_ = true;
+      sink_.Initial(p, n, k);
+      return;
+    }
+    if (!held_.empty()) PlaceHeld();
+    Place(p, n, k);
+  }
+
+  // n blanks, each a character of its own.
+  void Blanks(const unsigned char* p, std::size_t n) {
+    if (started_) held_.Append(p, n);
+  }
+
+  // The input has ended: blanks still held are trailing.
+  void Finish() { held_.Clear(); }
+
+  // For the fast path, which writes whole words and only separators that
+  // are known not to be trailing, and only while nothing is held.
+  bool ReadyForRun() const { return started_ && held_.empty(); }
+  bool prev_separator() const { return prev_separator_; }
+  void set_prev_separator(bool b) { prev_separator_ = b; }
+  Sink& sink() { return sink_; }
+  const HeldBlanks& held() const { return held_; }
+
+ private:
+  static constexpr std::ptrdiff_t kSlice = 4096;
+
+  // The blanks held are no trailing blanks after all.
+  void PlaceHeld() {
+    const Kind* const kinds = GetTables().cp1251;  // blanks are single bytes in every encoding
+    held_.ForEachSpan([this, kinds](const unsigned char* p, std::size_t n) {
+      for (const unsigned char* const end = p + n; p < end;) {
+        // A slice at a time, so that the output is taken on as it grows.
+        const unsigned char* const slice_end = end - p > kSlice ? p + kSlice : end;
+        for (; p < slice_end; ++p) Place(reinterpret_cast<const char*>(p), 1, kinds[*p]);
+        if (limit_) limit_->Check(*sink_.out);
+      }
+    });
+    held_.Clear();
+  }
+
+  void Place(const char* p, std::size_t n, Kind k) {
+    if (IsSeparator(k)) {
+      sink_.Separator(k);
+      prev_separator_ = true;
+    } else if (prev_separator_) {
+      sink_.Initial(p, n, k);
+      prev_separator_ = false;
+    } else {
+      sink_.Masked(p, n);
+    }
+  }
+
+  Sink& sink_;
+  const OutputLimit* limit_;
+  bool started_ = false;
+  bool prev_separator_ = false;
+  HeldBlanks held_;
+};
+
+}  // namespace bukvoplet::detail
+
+#endif  // BUKVOPLET_MASKER_H

@@ -1,0 +1,310 @@
+// SPDX-License-Identifier: MIT
+// The first stage of the engine (pipeline.h): bytes to characters, in each
+// encoding, and the line breaks read as they come or as one CR LF each.
+// Stretches of simple text go to the fast path (fast_path.h) instead.
+#ifndef BUKVOPLET_SEGMENTERS_H
+#define BUKVOPLET_SEGMENTERS_H
+
+#include <utf8proc.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "classes.h"
+#include "fast_path.h"
+#include "utf8.h"
+
+namespace bukvoplet::detail {
+
+// Reads CR LF, lone CR and lone LF each as one CR LF when asked to;
+// otherwise passes CR and LF on as they come.
+template <class Next>
+class LineBreaks {
+ public:
+  LineBreaks(Next& next, bool unify) : next_(next), unify_(unify) {}
+
+  void CrOrLf(char c) {
+    if (!unify_) {
+      next_.Char(&c, 1, c == '\r' ? kCR : kLF);
+      return;
+    }
+    if (c == '\n' && after_cr_) {
+      after_cr_ = false;
+      return;
+    }
+    after_cr_ = (c == '\r');
+    next_.Char("\r", 1, kCR);
+    next_.Char("\n", 1, kLF);
+  }
+  // Any character but CR and LF.
+  void Other() { after_cr_ = false; }
+
+  // n blank bytes, each a character of its own.
+  void Blanks(const unsigned char* p, std::size_t n) {
+    if (!unify_) return next_.Blanks(p, n);
+    const unsigned char* const end = p + n;
+    while (p < end) {
+      const unsigned char* q = p;
+      while (q < end && *q != '\r' && *q != '\n') ++q;
+      if (q == p) {
+        CrOrLf(static_cast<char>(*p++));
+        continue;
+      }
+      after_cr_ = false;
+      next_.Blanks(p, static_cast<std::size_t>(q - p));
+      p = q;
+    }
+  }
+
+ private:
+  Next& next_;
+  bool unify_;
+  bool after_cr_ = false;
+};
+
+// Windows-1251: every byte is one character.
+template <class Next>
+class Cp1251Segmenter {
+ public:
+  Cp1251Segmenter(Next& next, bool unify, const Kernels* kernels)
+      : next_(next), breaks_(next, unify), fast_(kernels != nullptr), runner_(kernels) {}
+
+  void Feed(const unsigned char* p, const unsigned char* end) {
+    const Tables& tables = GetTables();
+    const Kind* kinds = tables.cp1251;
+    const unsigned char* retry_from = p;
+    for (; p < end; ++p) {
+      if constexpr (Next::kFast) {
+        if (fast_ && p >= retry_from && next_.ReadyForRun() && !IsBlank(kinds[*p])) {
+          const auto r = runner_.Run(next_, tables, *next_.sink().out, p, end);
+          retry_from = r.retry_from;
+          p = r.stopped;
+          if (p == end) break;
+        }
+      }
+      const Kind k = kinds[*p];
+      if (IsBlank(k)) {  // the high half holds no blank
+        const unsigned char* q = p + 1;
+        while (q < end && *q <= 0x20) ++q;
+        breaks_.Blanks(p, static_cast<std::size_t>(q - p));
+        p = q - 1;
+      } else {
+        breaks_.Other();
+        next_.Char(reinterpret_cast<const char*>(p), 1, k);
+      }
+    }
+  }
+  void Finish() { next_.Finish(); }
+  std::int64_t FirstInvalidOffset() const { return -1; }
+
+ private:
+  Next& next_;
+  LineBreaks<Next> breaks_;
+  bool fast_;
+  fast::Runner<false> runner_;
+};
+
+// UTF-8: characters are extended grapheme clusters, CR and LF always apart,
+// each byte of an invalid sequence a character of its own. With kWtf8, an
+// encoded lone surrogate is a code point like any other.
+template <class Next, bool kWtf8>
+class UnicodeSegmenter {
+ public:
+  UnicodeSegmenter(Next& next, bool unify, const Kernels* kernels)
+      : next_(next), breaks_(next, unify), fast_(kernels != nullptr), runner_(kernels) {}
+
+  void Feed(const unsigned char* begin, const unsigned char* end) {
+    tables_ = &GetTables();
+    const unsigned char* p = begin;
+    if (partial_len_ > 0) p = CompletePartial(p, end);
+    const unsigned char* retry_from = p;
+    while (p < end) {
+      if constexpr (Next::kFast) {
+        if (fast_ && p >= retry_from && FastPathFits(*p)) {
+          EndCluster();  // certain: both it and what follows are simple
+          const auto r = runner_.Run(next_, *tables_, *next_.sink().out, p, end);
+          retry_from = r.retry_from;
+          p = r.stopped;
+          if (p == end) break;
+        }
+      }
+      if (*p <= 0x20 && end - p > 1 && p[1] <= 0x20 && (!cluster_ || last_simple_)) {
+        // A run of blanks: each a character of its own, but the last, on
+        // which a mark behind it may go.
+        const unsigned char* q = p + 2;
+        while (q < end && *q <= 0x20) ++q;
+        EndCluster();
+        breaks_.Blanks(p, static_cast<std::size_t>(q - 1 - p));
+        p = q - 1;
+        continue;
+      }
+      if (*p < 0x80) {
+        CodePoint(*p, p, 1, true);
+        ++p;
+        continue;
+      }
+      char32_t cp = 0;
+      const int n = utf8::Decode<kWtf8>(p, end, cp);
+      if (n > 0) {
+        CodePoint(cp, p, n, true);
+        p += n;
+      } else if (n == 0) {  // the chunk ends inside a sequence
+        partial_offset_ = fed_ + (p - begin);
+        while (p < end) partial_[partial_len_++] = *p++;
+      } else {
+        Invalid(p, fed_ + (p - begin));
+        ++p;
+      }
+    }
+    fed_ += end - begin;
+    // The open cluster outlives the chunk: keep its bytes.
+    if (cluster_ && !cluster_in_carry_) {
+      carry_.assign(cluster_ptr_, cluster_len_);
+      cluster_in_carry_ = true;
+    }
+  }
+
+  void Finish() {
+    for (int i = 0; i < partial_len_; ++i) Invalid(&partial_[i], partial_offset_ + i);
+    partial_len_ = 0;
+    EndCluster();
+    next_.Finish();
+  }
+
+  std::int64_t FirstInvalidOffset() const { return first_invalid_; }
+
+ private:
+  // Whether the fast path may take over before byte `b`: the open cluster
+  // is one simple code point that is no blank, and `b` begins a simple one.
+  bool FastPathFits(unsigned char b) const {
+    if (!cluster_ || !cluster_single_ || !last_simple_ || cluster_first_cp_ <= 0x20) return false;
+    return (b > 0x20 && b < 0x80) || fast::IsFastLead(b);
+  }
+
+  // Continues the sequence that the previous chunk ended inside.
+  const unsigned char* CompletePartial(const unsigned char* p, const unsigned char* end) {
+    for (;;) {
+      char32_t cp = 0;
+      const int n = utf8::Decode<kWtf8>(partial_, partial_ + partial_len_, cp);
+      if (n > 0) {
+        partial_len_ = 0;
+        CodePoint(cp, partial_, n, false);
+        return p;
+      }
+      if (n < 0) {
+        // The byte just taken broke the sequence: what came before it is a
+        // lead byte and continuation bytes, each invalid on its own; the
+        // byte itself is read again from the chunk.
+        --p;
+        const int bad = partial_len_ - 1;
+        partial_len_ = 0;
+        for (int i = 0; i < bad; ++i) Invalid(&partial_[i], partial_offset_ + i);
+        return p;
+      }
+      if (p == end) return p;  // still incomplete
+      partial_[partial_len_++] = *p++;
+    }
+  }
+
+  void CodePoint(char32_t cp, const unsigned char* bytes, int n, bool in_chunk) {
+    if (cp == '\r' || cp == '\n') {
+      EndCluster();
+      breaks_.CrOrLf(static_cast<char>(cp));
+      return;
+    }
+    breaks_.Other();
+    const std::uint8_t f = CodePointFlags(*tables_, cp);
+    const bool simple = f & kSimpleFlag;
+    bool boundary;
+    if (!cluster_) {
+      boundary = true;
+      gb_state_ = 0;
+    } else if (simple && last_simple_) {
+      boundary = true;
+      gb_state_ = 0;  // the next slow call starts from last_cp_ alone
+    } else {
+      boundary = utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(last_cp_),
+                                                  static_cast<utf8proc_int32_t>(cp), &gb_state_);
+    }
+    const char* q = reinterpret_cast<const char*>(bytes);
+    if (boundary) {
+      EndCluster();
+      cluster_ = true;
+      cluster_first_cp_ = cp;
+      cluster_single_ = true;
+      cluster_flags_ = f;
+      if (in_chunk) {
+        cluster_in_carry_ = false;
+        cluster_ptr_ = q;
+        cluster_len_ = static_cast<std::size_t>(n);
+      } else {
+        cluster_in_carry_ = true;
+        carry_.assign(q, static_cast<std::size_t>(n));
+      }
+    } else {
+      cluster_single_ = false;
+      cluster_flags_ |= f;
+      if (cluster_in_carry_)
+        carry_.append(q, static_cast<std::size_t>(n));
+      else
+        cluster_len_ += static_cast<std::size_t>(n);  // contiguous in the chunk
+    }
+    last_cp_ = cp;
+    last_simple_ = simple;
+  }
+
+  void Invalid(const unsigned char* byte, std::int64_t offset) {
+    if (first_invalid_ < 0) first_invalid_ = offset;
+    EndCluster();
+    breaks_.Other();
+    next_.Char(reinterpret_cast<const char*>(byte), 1, kOther);
+  }
+
+  void EndCluster() {
+    if (!cluster_) return;
+    cluster_ = false;
+    const Kind k = cluster_single_ ? KindOfCodePoint(cluster_first_cp_, cluster_flags_)
+                                   : ((cluster_flags_ & kCapitalFlag) ? kCapital : kOther);
+    if (cluster_in_carry_)
+      next_.Char(carry_.data(), carry_.size(), k);
+    else
+      next_.Char(cluster_ptr_, cluster_len_, k);
+  }
+
+  Next& next_;
+  LineBreaks<Next> breaks_;
+  bool fast_;
+  fast::Runner<true> runner_;
+  const Tables* tables_ = nullptr;
+  std::int64_t fed_ = 0;
+  std::int64_t first_invalid_ = -1;
+
+  // A sequence that the last chunk ended inside.
+  unsigned char partial_[4] = {};
+  int partial_len_ = 0;
+  std::int64_t partial_offset_ = 0;
+
+  // The cluster being read: its bytes lie in the current chunk or in carry_.
+  bool cluster_ = false;
+  bool cluster_in_carry_ = false;
+  const char* cluster_ptr_ = nullptr;
+  std::size_t cluster_len_ = 0;
+  std::string carry_;
+  char32_t cluster_first_cp_ = 0;
+  bool cluster_single_ = true;
+  std::uint8_t cluster_flags_ = 0;
+
+  char32_t last_cp_ = 0;
+  bool last_simple_ = false;
+  utf8proc_int32_t gb_state_ = 0;
+};
+
+template <class Next>
+using Utf8Segmenter = UnicodeSegmenter<Next, false>;
+template <class Next>
+using Wtf8Segmenter = UnicodeSegmenter<Next, true>;
+
+}  // namespace bukvoplet::detail
+
+#endif  // BUKVOPLET_SEGMENTERS_H

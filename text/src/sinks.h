@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: MIT
+// The last stage of the engine (pipeline.h): what each operation makes of
+// the masker's characters. Every rule of an operation is stated here, in its
+// sink: for the general path, a call per character, and for the sinks the
+// fast path takes, again on the bit masks of a block of simple text
+// (fast_path.h), side by side.
+//
+// Each sink writes to *out, which the caller points at its buffer before
+// every call into the engine.
+#ifndef BUKVOPLET_SINKS_H
+#define BUKVOPLET_SINKS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "classes.h"
+#include "fast_path.h"
+
+namespace bukvoplet::detail {
+
+inline char SeparatorByte(Kind k) { return k == kSpace ? ' ' : k == kCR ? '\r' : '\n'; }
+
+struct TrimSink {
+  static constexpr bool kFast = false;  // keeps every character as it is
+  std::string* out = nullptr;
+  void Separator(Kind k) { out->push_back(SeparatorByte(k)); }
+  void Initial(const char* p, std::size_t n, Kind) { out->append(p, n); }
+  void Masked(const char* p, std::size_t n) { out->append(p, n); }
+  void Finish() {}
+};
+
+struct MaskSink {
+  std::string* out = nullptr;
+  bool unify_line_breaks = false;
+
+  // Separators stay; with unified line breaks every line break is one LF.
+  // The input then has CR only right before LF (the segmenter reads every
+  // line break as CR LF, and trimming drops whole runs of blanks), so
+  // writing CR LF as LF means dropping the CR.
+  void Separator(Kind k) {
+    if (k == kCR && unify_line_breaks) return;
+    out->push_back(SeparatorByte(k));
+  }
+  // An initial stays as it is; every other character of a word is one '*'.
+  void Initial(const char* p, std::size_t n, Kind) { out->append(p, n); }
+  void Masked(const char*, std::size_t) { out->push_back('*'); }
+  void Finish() {}
+
+  static constexpr bool kFast = true;
+  static constexpr bool kFastCapitals = false;
+  static constexpr bool kFastKeepsMost = true;
+  void FastBlock(const fast::Block& f, fast::Kept& k) const {
+    k.keep = f.starts | f.sep;
+    k.star = f.chars & ~f.sep & ~f.starts;
+    if (unify_line_breaks) {
+      // The raw line breaks of the text: CR LF is written as LF, and so is
+      // a lone CR.
+      k.keep &= ~f.cr;
+      k.newline = f.cr & ~f.cr_lf;
+    }
+  }
+  void FastWindow(const fast::Window&, std::size_t, fast::Kept*) const {}
+};
+
+// The initials are the masked text with every CR LF deleted again and again
+// (a CR LF pair may be made by a deletion), every '*' and every space
+// deleted.
+//
+// That needs no second pass. Deleting the leftmost CR LF again and again
+// ends in the one text that has no CR LF left, whatever the order; a stack
+// reaches it in one pass, and only the CRs on top of that stack (the ones no
+// other character has covered yet) are still open. The later deletion of
+// '*' and space cannot meet a pair.
+struct InitialsSink {
+  std::string* out = nullptr;
+  bool unify_line_breaks = false;
+
+  void Separator(Kind k) {
+    if (k == kCR) {
+      ++open_crs_;
+    } else if (k == kLF && open_crs_ > 0) {
+      --open_crs_;  // a CR LF pair: deleted
+    } else {
+      Close();
+      if (k == kLF) out->push_back('\n');  // spaces are deleted
+    }
+  }
+  void Initial(const char* p, std::size_t n, Kind k) {
+    Close();
+    if (k != kStar) out->append(p, n);  // '*' with a mark on it is no mask
+  }
+  void Masked(const char*, std::size_t) { Close(); }
+  void Finish() { Close(); }
+
+  static constexpr bool kFast = true;
+  static constexpr bool kFastCapitals = false;
+  static constexpr bool kFastKeepsMost = false;
+  void FastBlock(const fast::Block& f, fast::Kept& k) {
+    k.keep = f.starts & ~f.lone_star;
+    if (unify_line_breaks) return;  // every line break is a CR LF pair: deleted
+    // Raw line breaks. A CR stays unless an LF follows it, and an LF unless
+    // a CR precedes it; but deleting a CR LF with another CR right before
+    // it makes a new pair (CR CR LF LF): that takes the stack.
+    k.keep |= (f.cr & ~f.cr_lf) | (f.lf & ~f.lf_after_cr);
+    if (f.cr_lf & f.cr_after_cr) nested_ = true;
+  }
+  void FastWindow(const fast::Window& m, std::size_t done, fast::Kept* kept) {
+    if (!nested_) return;
+    nested_ = false;
+    PairLineBreaks(m, done, kept);
+  }
+
+ private:
+  // The stack of Separator() over each run of line breaks in a window: no
+  // CR is open before a window, and the word that follows its last run
+  // closes them.
+  void PairLineBreaks(const fast::Window& m, std::size_t done, fast::Kept* kept) {
+    std::size_t open = 0, prev = 0;
+    for (std::size_t b = 0; b * 64 < done; ++b) {
+      std::uint64_t line = m.cr[b] | m.lf[b];
+      if ((b + 1) * 64 > done) line &= (std::uint64_t{1} << (done % 64)) - 1;
+      kept[b].keep &= ~line;
+      for (std::uint64_t x = line; x; x &= x - 1) {
+        const unsigned j = static_cast<unsigned>(__builtin_ctzll(x));
+        const std::size_t at = 64 * b + j;
+        if (at != prev + 1) open = 0;  // a character between closes the CRs
+        prev = at;
+        if ((m.cr[b] >> j) & 1) {
+          kept[b].keep |= std::uint64_t{1} << j;
+          crs_[open++] = static_cast<std::uint16_t>(at);
+        } else if (open > 0) {
+          const std::size_t cr = crs_[--open];  // a CR LF pair: deleted
+          kept[cr / 64].keep &= ~(std::uint64_t{1} << (cr % 64));
+        } else {
+          kept[b].keep |= std::uint64_t{1} << j;
+        }
+      }
+    }
+  }
+
+  // Another character covers the open CRs: no LF can reach them any more.
+  void Close() {
+    if (open_crs_ > 0) {
+      out->append(open_crs_, '\r');
+      open_crs_ = 0;
+    }
+  }
+
+  std::uint64_t open_crs_ = 0;               // CRs on top of the stack, not yet written
+  bool nested_ = false;                      // the window has CR CR LF
+  std::uint16_t crs_[fast::Window::kBytes];  // where the CRs open in a window are
+};
+
+// The capital initials: the initials that lowercasing changes. Capitals are
+// never separators, masks or line breaks, so the capitals of the initials
+// are the capital initials of the masked text.
+struct CapitalsSink {
+  std::string* out = nullptr;
+  void Separator(Kind) {}
+  void Initial(const char* p, std::size_t n, Kind k) {
+    if (k == kCapital) out->append(p, n);
+  }
+  void Masked(const char*, std::size_t) {}
+  void Finish() {}
+
+  static constexpr bool kFast = true;
+  static constexpr bool kFastCapitals = true;
+  static constexpr bool kFastKeepsMost = false;
+  void FastBlock(const fast::Block& f, fast::Kept& k) const { k.keep = f.Capitals(); }
+  void FastWindow(const fast::Window&, std::size_t, fast::Kept*) const {}
+};
+
+}  // namespace bukvoplet::detail
+
+#endif  // BUKVOPLET_SINKS_H
