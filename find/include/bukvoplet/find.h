@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+// Hidden acrostics: runs of consecutive lines whose first (or last) letters
+// spell words of a language, scored against chance.
+//
+// A Language is a compact model built from a spelling dictionary and from
+// letter statistics of real text (see find/tools/make_language.cpp). It is
+// read from bytes the caller holds (usually a mapped file) and copies
+// nothing, so loading costs no time.
+//
+// A Scanner reads one file's letters down the lines, in one direction, and
+// gives each place where they spell words, scored. It holds only a bounded
+// window of the most recent lines, so a corpus of any size streams through.
+//
+// Score of a run of letters s = c1..cn (in nats):
+//   log P_lang(s) - log P_chance(s) + boundary and capital terms
+// where P_lang reads s as a sequence of words (each a dictionary word with
+// its unigram probability, or an unseen word spelled by a letter 4-gram
+// model) and P_chance draws each letter independently with the frequency of
+// word-initial (or word-final) letters. See README.md for the reasons.
+#ifndef BUKVOPLET_FIND_H
+#define BUKVOPLET_FIND_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bukvoplet::find {
+
+// The data file format; make_language writes it, Language reads it.
+inline constexpr char kMagic[8] = {'B', 'K', 'V', 'F', 'I', 'N', 'D', '1'};
+inline constexpr std::size_t kMaxLetters = 32;  // letters of one alphabet, at most
+
+struct FileHeader {
+  char magic[8];
+  char language[8];                     // "ru", "en", ...: NUL-padded
+  std::uint32_t letters;                // alphabet size A (<= kMaxLetters); A is the word boundary
+  std::uint32_t alphabet[kMaxLetters];  // lowercase, unaccented code points
+  float chance_first[kMaxLetters];      // log frequency of each letter starting a word
+  float chance_last[kMaxLetters];       // ... ending a word
+  std::uint32_t nodes;                  // trie nodes; node 0 is the root
+  std::uint32_t words;                  // words in the trie
+  std::uint64_t ngram_offset;           // float[(A+1)^4]: log P(c | three before)
+  std::uint64_t mask_offset;            // uint32[nodes]: bit c set if the node has child c
+  std::uint64_t child_offset;           // uint32[nodes]: index of the first child
+  std::uint64_t cost_offset;            // float[nodes]: -log P(word), or +inf
+  std::uint64_t size;                   // bytes in the whole file
+};
+
+// Lowercases a code point and strips its marks (Ё -> е, Й -> и, é -> e).
+char32_t FoldLetter(char32_t c);
+
+class Language {
+ public:
+  // Reads a model from `data`, which must outlive the Language. On a bad or
+  // truncated file returns null and says why in `error`.
+  static std::unique_ptr<Language> FromBytes(std::string_view data, std::string* error);
+
+  std::string_view Name() const { return name_; }
+  unsigned Letters() const { return letters_; }
+
+  // The letter index of a letter written as `bytes` (UTF-8, one character),
+  // or -1 when it is not a letter of this alphabet.
+  int LetterOf(std::string_view bytes) const;
+  int LetterOfCodePoint(char32_t c) const;
+  char32_t CodePoint(int letter) const { return alphabet_[letter]; }
+
+  // -log P(word) if `letters` form a word of the dictionary, else +inf.
+  float WordCost(const std::vector<std::uint8_t>& letters) const;
+  // log P(c | a, b, d): the letter 4-gram; any of a, b, d may be the
+  // boundary (== Letters()), and so may c (the end of a word).
+  float NGram(unsigned a, unsigned b, unsigned d, unsigned c) const {
+    const unsigned s = letters_ + 1;
+    return ngram_[((a * s + b) * s + d) * s + c];
+  }
+  float ChanceFirst(int letter) const { return header_->chance_first[letter]; }
+  float ChanceLast(int letter) const { return header_->chance_last[letter]; }
+
+  // Trie walk: the root, then Child(node, letter) (0 when there is none).
+  static constexpr std::uint32_t kRoot = 0;
+  std::uint32_t Child(std::uint32_t node, unsigned letter) const {
+    const std::uint32_t m = mask_[node];
+    if (!(m >> letter & 1u)) return 0;
+    return child_[node] + static_cast<std::uint32_t>(__builtin_popcount(m & ((1u << letter) - 1u)));
+  }
+  float Cost(std::uint32_t node) const { return cost_[node]; }
+
+ private:
+  Language() = default;
+  const FileHeader* header_ = nullptr;
+  std::string name_;
+  unsigned letters_ = 0;
+  const float* ngram_ = nullptr;
+  const std::uint32_t* mask_ = nullptr;
+  const std::uint32_t* child_ = nullptr;
+  const float* cost_ = nullptr;
+  char32_t alphabet_[kMaxLetters] = {};
+  std::int8_t ascii_or_cyrillic_[0x500];  // letter index of code points below U+0500
+};
+
+enum class Direction { First, Last };
+
+// One place where the letters spell words.
+struct Found {
+  std::uint64_t first_line = 0;  // from 1, as the lines were numbered
+  std::uint64_t last_line = 0;
+  Direction direction = Direction::First;
+  std::string letters;  // as written: case, Ё and Й kept
+  std::string words;    // the same letters, lowercased, a space between words
+  double score = 0;     // higher is likelier an acrostic
+};
+
+struct ScanOptions {
+  // Places scoring below this are not reported.
+  double min_score = 6.0;
+};
+
+class Scanner {
+ public:
+  using Sink = std::function<void(Found&&)>;
+
+  // `sink` gets each place once, when no later line can change it: the best
+  // run of a group of overlapping runs.
+  Scanner(const Language& language, Direction direction, Sink sink, ScanOptions options = {});
+  ~Scanner();
+  Scanner(Scanner&&) noexcept;
+  Scanner& operator=(Scanner&&) noexcept;
+
+  // The next line that holds a letter: its number (increasing; a gap in the
+  // numbers means lines without letters between) and its letter as written
+  // in UTF-8, one character. A letter outside the alphabet ends any run.
+  void Add(std::uint64_t line, std::string_view letter);
+  // Ends the text: reports what is left.
+  void Finish();
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace bukvoplet::find
+
+#endif  // BUKVOPLET_FIND_H

@@ -1,0 +1,296 @@
+// SPDX-License-Identifier: MIT
+// The search for runs of letters that spell words: a Viterbi pass that, at
+// every boundary between letters, keeps the best-scoring run of whole words
+// that ends there. A run either continues the best run ending where its
+// first word starts, or starts afresh; so the pass finds the maximum-scoring
+// segment of the letters, read as words, in one sweep.
+#include <utf8proc.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "bukvoplet/find.h"
+
+namespace bukvoplet::find {
+
+namespace {
+
+constexpr double kNone = -std::numeric_limits<double>::infinity();
+// Words the dictionary has are at most this long; unseen words at most
+// kMaxUnseen letters and at least kMinUnseen.
+constexpr std::size_t kMaxWord = 24;
+constexpr std::size_t kMinUnseen = 3;
+constexpr std::size_t kMaxUnseen = 14;
+// log of the probability that a word is one the dictionary lacks.
+constexpr double kLogUnseen = -4.0;
+// A run may hold at most this many letters.
+constexpr std::size_t kMaxRun = 200;
+// Lines held: a run, the letters a word looks ahead over, and some slack.
+constexpr std::size_t kRing = 512;
+static_assert(kRing >= kMaxRun + kMaxWord + 8 && (kRing & (kRing - 1)) == 0);
+// Poems and stanzas start and end at blank lines; so do acrostics.
+constexpr double kEdgeBonus = 2.0;
+// And a run that fills a whole block of lines, from blank line to blank
+// line, is likelier one than a run that only starts or ends at one.
+constexpr double kWholeBonus = 2.0;
+// The probability that a line of an acrostic starts with a capital.
+constexpr double kCapitalInAcrostic = 0.95;
+// Chance is measured on this many lines before, weighed against this many
+// lines' worth of the language's letter frequencies.
+constexpr std::size_t kRecent = 128;
+constexpr double kPriorWeight = 64;
+
+std::string Lowercase(std::string_view s) {
+  std::string out;
+  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
+  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(s.size());
+  while (left > 0) {
+    utf8proc_int32_t c;
+    utf8proc_ssize_t n = utf8proc_iterate(p, left, &c);
+    if (n <= 0) {
+      out.push_back(static_cast<char>(*p));
+      ++p;
+      --left;
+      continue;
+    }
+    utf8proc_uint8_t buf[4];
+    const utf8proc_ssize_t m = utf8proc_encode_char(utf8proc_tolower(c), buf);
+    out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(m));
+    p += n;
+    left -= n;
+  }
+  return out;
+}
+
+bool StartsWithCapital(std::string_view s) {
+  utf8proc_int32_t c = -1;
+  if (s.empty() || utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
+                                    static_cast<utf8proc_ssize_t>(s.size()), &c) <= 0)
+    return false;
+  return utf8proc_tolower(c) != c;
+}
+
+}  // namespace
+
+class Scanner::Impl {
+ public:
+  Impl(const Language& language, Direction direction, Sink sink, ScanOptions options)
+      : lang_(language), direction_(direction), sink_(std::move(sink)), options_(options) {
+    At(0).best = kNone;
+    At(0).prefix = 0;
+  }
+
+  void Add(std::uint64_t line, std::string_view letter) {
+    if (finished_) return;
+    Slot& s = At(count_);
+    s.letter = static_cast<std::int8_t>(lang_.LetterOf(letter));
+    s.line = line;
+    s.text.assign(letter);
+    s.gap_before = count_ == 0 || line > last_line_ + 1;
+    last_line_ = line;
+    double gain = 0;
+    if (s.letter >= 0) {
+      const bool capital = StartsWithCapital(letter);
+      capital_now_ = capital;
+      gain = -LocalChance(s.letter);
+      if (direction_ == Direction::First) gain += CapitalTerm();
+      Remember(s.letter, capital);
+    }
+    ++count_;
+    Slot& next = At(count_);
+    next.best = kNone;
+    next.prefix = s.prefix + gain;
+    while (next_start_ + kMaxWord <= count_) Process(next_start_++);
+  }
+
+  void Finish() {
+    if (finished_) return;
+    finished_ = true;
+    while (next_start_ < count_) Process(next_start_++);
+    Consider(count_, true);
+    Close();
+  }
+
+ private:
+  // Slot i holds letter i and the boundary just before it.
+  struct Slot {
+    std::int8_t letter = -1;
+    bool gap_before = false;
+    std::uint64_t line = 0;
+    std::string text;
+    double prefix = 0;  // the chance terms of the letters before this boundary, summed
+    // The best run ending at this boundary, its last word's start, its start.
+    double best = kNone;
+    std::uint64_t from = 0, run_start = 0;
+    // The best run a word starting here continues, and where that run starts.
+    double start = kNone;
+    std::uint64_t start_run = 0;
+  };
+
+  Slot& At(std::uint64_t i) { return ring_[i & (kRing - 1)]; }
+
+  // log P(letter) by chance: the letters of the lines just before, drawn
+  // towards the frequency of the letter starting (or ending) a word.
+  double LocalChance(int letter) const {
+    const double global = std::exp(direction_ == Direction::First ? lang_.ChanceFirst(letter)
+                                                                  : lang_.ChanceLast(letter));
+    return std::log((recent_count_[letter] + kPriorWeight * global) /
+                    (static_cast<double>(recent_size_) + kPriorWeight));
+  }
+
+  // How much likelier the line's capital (or its lack) is in an acrostic than
+  // in the lines just before.
+  double CapitalTerm() const {
+    const double f = (recent_capitals_ + kPriorWeight * 0.5) / (recent_size_ + kPriorWeight);
+    return capital_now_ ? std::log(kCapitalInAcrostic / f)
+                        : std::log((1 - kCapitalInAcrostic) / (1 - f));
+  }
+
+  void Remember(int letter, bool capital) {
+    if (recent_size_ == kRecent) {
+      const auto& old = recent_[recent_at_];
+      --recent_count_[old.letter];
+      recent_capitals_ -= old.capital;
+      --recent_size_;
+    }
+    recent_[recent_at_] = {static_cast<std::uint8_t>(letter), capital};
+    recent_at_ = (recent_at_ + 1) % kRecent;
+    ++recent_count_[letter];
+    recent_capitals_ += capital;
+    ++recent_size_;
+  }
+
+  // Relaxes every word that starts at letter i.
+  void Process(std::uint64_t i) {
+    Consider(i, false);
+    Slot& here = At(i);
+    const bool edge = here.gap_before;
+    const double fresh = edge ? kEdgeBonus : 0.0;
+    if (here.best > fresh && i - here.run_start < kMaxRun) {
+      here.start = here.best;
+      here.start_run = here.run_start;
+    } else {
+      here.start = fresh;
+      here.start_run = i;
+    }
+    if (here.letter < 0) return;
+    const double base = here.start - here.prefix;
+    const std::uint64_t end = std::min<std::uint64_t>(count_, i + kMaxWord);
+    // Words of the dictionary.
+    std::uint32_t node = Language::kRoot;
+    for (std::uint64_t k = i; k < end; ++k) {
+      const int c = At(k).letter;
+      if (c < 0) break;
+      node = lang_.Child(node, static_cast<unsigned>(c));
+      if (node == 0) break;
+      const float cost = lang_.Cost(node);
+      if (cost < std::numeric_limits<float>::infinity())
+        Relax(i, k + 1, base - cost + At(k + 1).prefix);
+    }
+    // Words it lacks, spelled by the letter model.
+    const unsigned B = lang_.Letters();
+    unsigned a = B, b = B, d = B;
+    double logp = kLogUnseen;
+    const std::uint64_t unseen_end = std::min<std::uint64_t>(count_, i + kMaxUnseen);
+    for (std::uint64_t k = i; k < unseen_end; ++k) {
+      const int c = At(k).letter;
+      if (c < 0) break;
+      logp += lang_.NGram(a, b, d, static_cast<unsigned>(c));
+      a = b;
+      b = d;
+      d = static_cast<unsigned>(c);
+      if (k + 1 - i >= kMinUnseen)
+        Relax(i, k + 1, base + logp + lang_.NGram(a, b, d, B) + At(k + 1).prefix);
+    }
+  }
+
+  void Relax(std::uint64_t from, std::uint64_t to, double score) {
+    Slot& t = At(to);
+    if (score > t.best) {
+      t.best = score;
+      t.from = from;
+      t.run_start = At(from).start_run;
+    }
+  }
+
+  // The best run ending at boundary b is final: report it if it is good.
+  void Consider(std::uint64_t b, bool at_end) {
+    if (has_group_ && b > group_end_ + kMaxRun) Close();
+    const Slot& s = At(b);
+    if (s.best == kNone) return;
+    const bool edge = at_end || At(b).gap_before;
+    const std::uint64_t start = s.run_start;
+    double score = s.best;
+    if (edge) score += At(start).gap_before ? kEdgeBonus + kWholeBonus : kEdgeBonus;
+    if (score < options_.min_score) return;
+    if (has_group_ && start >= group_end_) Close();
+    if (!has_group_) {
+      has_group_ = true;
+      group_end_ = b;
+      group_best_ = kNone;
+    }
+    group_end_ = std::max(group_end_, b);
+    if (score > group_best_) {
+      group_best_ = score;
+      group_found_ = Describe(start, b, score);
+    }
+  }
+
+  Found Describe(std::uint64_t start, std::uint64_t b, double score) {
+    Found f;
+    f.first_line = At(start).line;
+    f.last_line = At(b - 1).line;
+    f.direction = direction_;
+    f.score = score;
+    for (std::uint64_t k = start; k < b; ++k) f.letters += At(k).text;
+    std::vector<std::uint64_t> cuts;
+    for (std::uint64_t e = b; e > start;) {
+      cuts.push_back(e);
+      e = At(e).from;
+    }
+    std::uint64_t k = start;
+    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+      if (!f.words.empty()) f.words.push_back(' ');
+      for (; k < *it; ++k) f.words += Lowercase(At(k).text);
+    }
+    return f;
+  }
+
+  void Close() {
+    if (!has_group_) return;
+    has_group_ = false;
+    sink_(std::move(group_found_));
+  }
+
+  const Language& lang_;
+  Direction direction_;
+  Sink sink_;
+  ScanOptions options_;
+  std::vector<Slot> ring_ = std::vector<Slot>(kRing);
+  std::uint64_t count_ = 0, next_start_ = 0, last_line_ = 0;
+  struct Recent {
+    std::uint8_t letter = 0;
+    bool capital = false;
+  };
+  Recent recent_[kRecent];
+  std::size_t recent_at_ = 0, recent_size_ = 0;
+  int recent_count_[kMaxLetters] = {}, recent_capitals_ = 0;
+  bool capital_now_ = false;
+  bool finished_ = false;
+  bool has_group_ = false;
+  std::uint64_t group_end_ = 0;
+  double group_best_ = kNone;
+  Found group_found_;
+};
+
+Scanner::Scanner(const Language& language, Direction direction, Sink sink, ScanOptions options)
+    : impl_(std::make_unique<Impl>(language, direction, std::move(sink), options)) {}
+Scanner::~Scanner() = default;
+Scanner::Scanner(Scanner&&) noexcept = default;
+Scanner& Scanner::operator=(Scanner&&) noexcept = default;
+void Scanner::Add(std::uint64_t line, std::string_view letter) { impl_->Add(line, letter); }
+void Scanner::Finish() { impl_->Finish(); }
+
+}  // namespace bukvoplet::find

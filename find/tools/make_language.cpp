@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+// Writes the finder's model of a language, from a hunspell dictionary and
+// text of that language:
+//   make_language NAME OUT DICT.dic DICT.aff TEXT...
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bukvoplet/find_build.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  if (argc < 6) throw std::runtime_error("usage: make_language NAME OUT DICT.dic DICT.aff TEXT...");
+  const std::string out_path = argv[2];
+  const std::string dic = ReadFile(argv[3]), aff = ReadFile(argv[4]);
+  std::vector<std::string> texts;
+  for (int i = 5; i < argc; ++i) texts.push_back(ReadFile(argv[i]));
+  const std::vector<std::string_view> views(texts.begin(), texts.end());
+  bukvoplet::find::BuildStats st;
+  const std::string model = bukvoplet::find::BuildModel(argv[1], dic, aff, views, &st);
+  const std::string tmp = out_path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary);
+    out.write(model.data(), static_cast<std::streamsize>(model.size()));
+    if (!out) throw std::runtime_error("cannot write " + tmp);
+  }
+  if (std::rename(tmp.c_str(), out_path.c_str()) != 0)
+    throw std::runtime_error("cannot write " + out_path);
+  std::cerr << "make_language: " << argv[1] << ": " << st.letters << " letters, " << st.forms
+            << " dictionary forms, " << st.words << " words, " << st.nodes << " trie nodes, "
+            << st.text_words << " words of text, " << model.size() << " bytes\n";
+  return 0;
+} catch (const std::exception& e) {
+  std::cerr << "make_language: " << e.what() << "\n";
+  return 1;
+}

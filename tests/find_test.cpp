@@ -1,0 +1,282 @@
+// SPDX-License-Identifier: MIT
+// The finder's language models and its scoring, on small texts, with the
+// models built from the real dictionaries.
+#include <gtest/gtest.h>
+#include <utf8proc.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bukvoplet/acrostic.h"
+#include "bukvoplet/find.h"
+#include "bukvoplet/find_build.h"
+
+namespace {
+
+using bukvoplet::find::Direction;
+using bukvoplet::find::Found;
+using bukvoplet::find::Language;
+using bukvoplet::find::Scanner;
+
+std::string ReadModel(const std::string& name) {
+  std::ifstream in(std::string(BUKVOPLET_FIND_DATA) + "/" + name + ".bin", std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The models, loaded once for all tests. Kept in std::string, whose buffer
+// is aligned for the header.
+const Language& Model(const std::string& name) {
+  static std::string ru_bytes = ReadModel("ru"), en_bytes = ReadModel("en");
+  static std::unique_ptr<Language> ru = Language::FromBytes(ru_bytes, nullptr);
+  static std::unique_ptr<Language> en = Language::FromBytes(en_bytes, nullptr);
+  const auto& l = name == "ru" ? ru : en;
+  if (!l) throw std::runtime_error("no model " + name);
+  return *l;
+}
+
+std::vector<Found> Scan(const std::string& text, const std::string& lang,
+                        Direction direction = Direction::First) {
+  std::vector<Found> found;
+  Scanner scanner(Model(lang), direction, [&](Found&& f) { found.push_back(std::move(f)); });
+  for (const auto& l : bukvoplet::ReadLineLetters(text))
+    scanner.Add(l.line, direction == Direction::First ? l.first : l.last);
+  scanner.Finish();
+  std::sort(found.begin(), found.end(),
+            [](const Found& a, const Found& b) { return a.score > b.score; });
+  return found;
+}
+
+// The characters of a UTF-8 string, one code point each.
+std::vector<std::string> CodePoints(const std::string& s) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < s.size();) {
+    utf8proc_int32_t c;
+    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                                    static_cast<utf8proc_ssize_t>(s.size() - i), &c);
+    const std::size_t len = n > 0 ? static_cast<std::size_t>(n) : 1;
+    out.push_back(s.substr(i, len));
+    i += len;
+  }
+  return out;
+}
+
+std::vector<unsigned> Spell(const Language& l, const std::string& word) {
+  std::vector<unsigned> out;
+  for (const auto& letter : CodePoints(word)) out.push_back(l.LetterOf(letter));
+  return out;
+}
+
+float Cost(const Language& l, const std::string& word) {
+  std::vector<std::uint8_t> letters;
+  for (unsigned c : Spell(l, word)) letters.push_back(static_cast<std::uint8_t>(c));
+  return l.WordCost(letters);
+}
+
+// Brusov's sonnet to Nikolai Berner: НИКОЛАЮ БЕРНЕРУ down the first letters.
+const char kBerner[] =
+    "Немеют волн причудливые гребня,\n"
+    "И замер лес, предчувствуя закат.\n"
+    "Как стражи, чайки на прибрежном щебне\n"
+    "Опять покорно выстроились в ряд.\n"
+    "Любимый час! и даль и тишь целебней!\n"
+    "Алмазы в небе скоро заблестят;\n"
+    "Юг расцветет чудесней и волшебней;\n"
+    "Бог Сумрака сойдет в свой пышный сад.\n"
+    "Есть таинство в сияньи ночи южной,\n"
+    "Роднящей душу с вечной тишиной,\n"
+    "Нас медленно влекущей в мир иной.\n"
+    "Есть миг, когда и счастия не нужно:\n"
+    "Рыдать – безумно, ликовать – смешно –\n"
+    "У мирных вод, влекущих нас на дно.\n";
+
+// Prose in which every line is a sentence and starts with a capital.
+const char kProse[] =
+    "Утром мы вышли из дома рано.\n"
+    "Дорога шла вдоль реки к мельнице.\n"
+    "Там нас ждал старый мельник с сыном.\n"
+    "Он показал нам жернова и колесо.\n"
+    "Вода шумела под досками моста.\n"
+    "Потом мы пили чай на крыльце.\n"
+    "Сын мельника принёс свежий хлеб.\n"
+    "Мы говорили о погоде и урожае.\n"
+    "К обеду пошёл дождь, и мы остались.\n"
+    "Вечером небо очистилось.\n"
+    "Домой вернулись уже в темноте.\n"
+    "На столе горела лампа.\n"
+    "Мать спросила, где мы были.\n"
+    "Отец читал газету у окна.\n"
+    "Кошка спала на тёплой печи.\n"
+    "Завтра снова пойдём к реке.\n";
+
+TEST(FindLanguage, ReadsLettersAsTheDictionaryDoes) {
+  const Language& ru = Model("ru");
+  const Language& en = Model("en");
+  EXPECT_EQ(ru.Name(), "ru");
+  EXPECT_EQ(en.Name(), "en");
+  EXPECT_EQ(en.Letters(), 26u);
+  // Case and marks do not matter: Ё is Е, Й is И, as the dictionary spells them.
+  EXPECT_EQ(ru.LetterOf("Ё"), ru.LetterOf("е"));
+  EXPECT_EQ(ru.LetterOf("Й"), ru.LetterOf("и"));
+  EXPECT_EQ(ru.LetterOf("е\xCC\x88"), ru.LetterOf("е"));  // е + combining diaeresis
+  EXPECT_EQ(en.LetterOf("É"), en.LetterOf("e"));
+  EXPECT_GE(ru.LetterOf("я"), 0);
+  // Letters of other alphabets, and what is not a letter, are none of its.
+  EXPECT_EQ(ru.LetterOf("q"), -1);
+  EXPECT_EQ(en.LetterOf("ж"), -1);
+  EXPECT_EQ(en.LetterOf("7"), -1);
+  EXPECT_EQ(en.LetterOf(""), -1);
+  EXPECT_EQ(en.LetterOf("\xFF"), -1);
+}
+
+TEST(FindLanguage, KnowsTheDictionaryFormsAndRanksCommonWordsFirst) {
+  const Language& ru = Model("ru");
+  const Language& en = Model("en");
+  // Forms that only the affix rules make (reflexive past, plural cases).
+  for (const char* w : {"николаю", "анна", "забвения", "остаётся", "удивлялся", "царей", "и"})
+    EXPECT_TRUE(std::isfinite(Cost(ru, w))) << w;
+  for (const char* w : {"alice", "elizabeth", "dreaming", "rewrites", "the"})
+    EXPECT_TRUE(std::isfinite(Cost(en, w))) << w;
+  // Not words: letter salad, a name the dictionary lacks, an abbreviation.
+  for (const char* w : {"ьъы", "ахматова"}) EXPECT_FALSE(std::isfinite(Cost(ru, w))) << w;
+  for (const char* w : {"qzxv", "liddell"}) EXPECT_FALSE(std::isfinite(Cost(en, w))) << w;
+  // The text's frequent words cost less than its rare ones.
+  EXPECT_LT(Cost(ru, "и"), Cost(ru, "николаю"));
+  EXPECT_LT(Cost(en, "the"), Cost(en, "elizabeth"));
+}
+
+TEST(FindLanguage, RefusesDamagedData) {
+  const std::string good = ReadModel("en");
+  std::string error;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  std::vector<Case> cases = {{"empty", ""},
+                             {"truncated", good.substr(0, good.size() - 8)},
+                             {"header only", good.substr(0, sizeof(bukvoplet::find::FileHeader))}};
+  std::string bad_magic = good;
+  bad_magic[0] = 'X';
+  cases.push_back({"bad magic", bad_magic});
+  // A child index pointing past the trie.
+  std::string bad_child = good;
+  auto* h = reinterpret_cast<bukvoplet::find::FileHeader*>(bad_child.data());
+  auto* child = reinterpret_cast<std::uint32_t*>(bad_child.data() + h->child_offset);
+  child[0] = h->nodes;
+  cases.push_back({"child outside", bad_child});
+  for (const Case& c : cases) {
+    std::string copy = c.bytes;  // own buffer, aligned
+    EXPECT_EQ(Language::FromBytes(copy, &error), nullptr) << c.name;
+    EXPECT_FALSE(error.empty()) << c.name;
+    error.clear();
+  }
+  std::string copy = good;
+  EXPECT_NE(Language::FromBytes(copy, &error), nullptr);
+}
+
+TEST(FindScore, AHiddenNameIsFoundWithItsExactLines) {
+  // Lines without letters, blank lines and prose before and after the poem.
+  const std::string text =
+      std::string("Пролог.\n\n---\n12345\n") + kProse + "\n" + kBerner + "\n" + "Конец.\n";
+  const auto found = Scan(text, "ru");
+  ASSERT_FALSE(found.empty());
+  const Found& best = found.front();
+  const std::uint64_t first = 4 + 16 + 1 + 1;  // the poem's first line
+  EXPECT_EQ(best.first_line, first);
+  EXPECT_EQ(best.last_line, first + 13);
+  EXPECT_EQ(best.direction, Direction::First);
+  EXPECT_EQ(best.letters, "НИКОЛАЮБЕРНЕРУ");
+  EXPECT_EQ(best.words, "николаю бернеру");
+  // The overlapping shorter runs (НИКОЛАЮ, ...) are merged into it.
+  for (std::size_t i = 1; i < found.size(); ++i)
+    EXPECT_TRUE(found[i].last_line < best.first_line || found[i].first_line > best.last_line)
+        << found[i].letters;
+}
+
+TEST(FindScore, CapitalisedProseDoesNotOutrankTheName) {
+  // The same prose three times over, then the poem.
+  const std::string prose = std::string(kProse) + "\n" + kProse + "\n" + kProse;
+  const std::string text = prose + "\n" + kBerner;
+  const auto found = Scan(text, "ru");
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found.front().letters, "НИКОЛАЮБЕРНЕРУ");
+  // Whatever the prose's initials spell scores well below it.
+  for (std::size_t i = 1; i < found.size(); ++i)
+    EXPECT_LT(found[i].score, found.front().score / 2) << found[i].letters;
+}
+
+TEST(FindScore, LongWordsAndWholeNamesBeatShortOnes) {
+  auto score = [&](const std::string& initials) {
+    std::string text;
+    for (const auto& letter : CodePoints(initials)) text += letter + "аша\n";
+    const auto found = Scan(text, "ru");
+    return found.empty() ? 0.0 : found.front().score;
+  };
+  // A long word over a short one of the same letters' kind.
+  EXPECT_GT(score("ВОСКРЕСЕНЬЕ"), score("ВОТ"));
+  // A whole name over its first half.
+  EXPECT_GT(score("НИКОЛАЮБЕРНЕРУ"), score("НИКОЛАЮ"));
+  EXPECT_GT(score("АННААХМАТОВА"), score("АННА"));
+  // A name the dictionary lacks still scores, by its letters.
+  EXPECT_GT(score("АХМАТОВА"), 0.0);
+}
+
+TEST(FindScore, ReadsTheLastLettersToo) {
+  // A poem whose last letters spell ВЕРХОВСКОМУ ВИВАТ (A. Alving, 1929).
+  const std::string text =
+      "Юлою жизнь юлит в чаду своих повторов.\n"
+      "Рассеянно бредя, ты проглядел ее;\n"
+      "И слушал тишину, и слушал в поле вечер,\n"
+      "Юдоль тоски земной переплавляя в стих,\n"
+      "Не требуя наград, шагая неустанно – ,\n"
+      "И в тридцати годах спокойных чистых слов\n"
+      "Каким зерном нагруз твой полновесный колос!\n"
+      "Ах: что нам пожелать поэту в этот срок?\n"
+      "Немного радости да отдыха немного...\n"
+      "Да чтобы Муза та, которой он ведом,\n"
+      "Ревниво сторожа его скупую славу,\n"
+      "Опередив других, не уступая прав,\n"
+      "Верна, как и всегда, к нему стремила длани\n"
+      "И, скромный юбилей приветствием почтив,\n"
+      "Чтоб с нами здесь она, ликуя, возгласила:\n"
+      "Ура! – Верховскому, – ура! ура! виват!\n";
+  const auto found = Scan(text, "ru", Direction::Last);
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found.front().direction, Direction::Last);
+  EXPECT_EQ(found.front().letters, "верховскомувиват");
+  EXPECT_EQ(found.front().first_line, 1u);
+  EXPECT_EQ(found.front().last_line, 16u);
+  EXPECT_EQ(found.front().words.substr(0, found.front().words.find(' ')), "верховскому");
+}
+
+TEST(FindScore, ForeignLettersEndARun) {
+  // Latin letters among Cyrillic ones: no word spans them.
+  std::string text;
+  for (const char* l : {"Н", "И", "К", "О", "Q", "Л", "А", "Ю"}) text += std::string(l) + "ет\n";
+  for (const Found& f : Scan(text, "ru"))
+    EXPECT_TRUE(f.last_line < 5 || f.first_line > 5) << f.letters;
+}
+
+TEST(FindScore, SmallModelBuiltFromADictionary) {
+  // The builder expands affixes and learns letters from the text it is given.
+  const char dic[] = "3\nкот/A\nдом/A\nАнна\n";
+  const char aff[] = "SET UTF-8\nSFX A Y 2\nSFX A 0 а .\nSFX A 0 ом .\n";
+  const std::string text = "кот дом кота дома котом домом анна анна кот дом";
+  bukvoplet::find::BuildStats stats;
+  std::string model = bukvoplet::find::BuildModel("xx", dic, aff, {text}, &stats);
+  std::string error;
+  auto l = Language::FromBytes(model, &error);
+  ASSERT_NE(l, nullptr) << error;
+  EXPECT_EQ(stats.forms, 7u);
+  EXPECT_EQ(l->Name(), "xx");
+  EXPECT_TRUE(std::isfinite(Cost(*l, "котом")));
+  EXPECT_TRUE(std::isfinite(Cost(*l, "анна")));
+  EXPECT_FALSE(std::isfinite(Cost(*l, "котам")));
+  EXPECT_THROW(bukvoplet::find::BuildModel("xx", dic, aff, {"123"}), std::runtime_error);
+}
+
+}  // namespace
