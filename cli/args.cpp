@@ -9,6 +9,7 @@ const char kUsage[] =
     "usage: bukvoplet-cli MODE [--encoding=utf-8|cp1251] [--raw] [FILE]\n"
     "       bukvoplet-cli acrostic [--last | --letter=N] [--check=WORD [--fold]]\n"
     "                              [--encoding=utf-8|cp1251] [FILE]\n"
+    "       bukvoplet-cli find [--lang=ru|en] [--top=N] [--encoding=utf-8|cp1251] FILE|DIR...\n"
     "MODE is mask, initials or capitals. Try 'bukvoplet-cli --help'.\n";
 
 const char kHelp[] =
@@ -27,6 +28,15 @@ const char kHelp[] =
     "  acrostic   the first letter of each line run together; lines without a\n"
     "             letter add nothing\n"
     "\n"
+    "bukvoplet-cli find [--lang=ru|en] [--top=N] [--encoding=ENC] FILE|DIR...\n"
+    "  looks for hidden acrostics: runs of lines whose first or last letters\n"
+    "  spell words. Reads every FILE, and every file in each DIR and below it\n"
+    "  (standard input when none is given, or '-'). Writes the best places\n"
+    "  first, one a line, in UTF-8, tab-separated: file, first line, last line,\n"
+    "  'first' or 'last', the letters as written, the words recognised in\n"
+    "  them, the score. --lang picks the language (both by default), --top\n"
+    "  how many places to show (50 by default, 0 for all).\n"
+    "\n"
     "Options:\n"
     "  --encoding=ENC  encoding of input and output: utf-8 (default) or cp1251\n"
     "  --raw           take CR and LF exactly as they come; by default every\n"
@@ -44,7 +54,8 @@ const char kHelp[] =
     "Leading and trailing blanks are ignored. Nothing is added to the result\n"
     "(no final newline) unless standard output is a terminal.\n"
     "Exit status: 0 done (with --check: the letters match), 1 a file could not\n"
-    "be read or written (with --check: or the letters do not match), 2 bad usage.\n";
+    "be read or written (with --check: or the letters do not match; with find:\n"
+    "or was not valid in its encoding), 2 bad usage.\n";
 
 namespace {
 
@@ -132,6 +143,7 @@ Args ParseArgs(const std::vector<std::string_view>& argv) {
   std::vector<std::string_view> positional;
   std::vector<std::string_view> acrostic_options;  // given, for telling where they belong
   bool nth_asked = false;
+  std::string find_option;  // an option only the find mode takes
   bool options_end = false;
   for (std::size_t i = 0; i < argv.size(); ++i) {
     const std::string_view arg = argv[i];
@@ -188,12 +200,42 @@ Args ParseArgs(const std::vector<std::string_view>& argv) {
       }
       if (!ParseEncoding(value, a.encoding))
         return Error("unknown encoding '" + std::string(value) + "' (use utf-8 or cp1251)");
+    } else if (arg.substr(0, 7) == "--lang=") {
+      a.language = std::string(arg.substr(7));
+      if (a.language != "ru" && a.language != "en")
+        return Error("unknown language '" + a.language + "' (use ru or en)");
+      find_option = std::string(arg);
+    } else if (arg.substr(0, 6) == "--top=") {
+      const std::string_view v = arg.substr(6);
+      std::size_t n = 0;
+      bool ok = !v.empty() && v.size() <= 9;
+      for (char c : v) ok = ok && c >= '0' && c <= '9';
+      if (!ok) return Error("'--top' needs a number, not '" + std::string(v) + "'");
+      for (char c : v) n = n * 10 + static_cast<std::size_t>(c - '0');
+      a.top = n;
+      find_option = std::string(arg);
     } else {
       return Error("unknown option '" + std::string(arg) + "'");
     }
   }
   if (positional.empty()) return Error("missing MODE");
   const std::string_view mode = positional[0];
+  if (mode == "find") {
+    if (a.raw) return Error("option '--raw' does not apply to find");
+    if (!acrostic_options.empty())
+      return Error("option '" + std::string(acrostic_options.front()) +
+                   "' is only for the acrostic mode");
+    for (std::size_t i = 1; i < positional.size(); ++i) {
+      if (positional[i].empty())
+        return Error("a FILE is empty; give a file name, or '-' for standard input");
+      a.paths.emplace_back(positional[i]);
+    }
+    if (a.paths.empty()) a.paths.emplace_back("-");
+    a.find = true;
+    a.action = Args::Action::Run;
+    return a;
+  }
+  if (!find_option.empty()) return Error("option '" + find_option + "' applies to find only");
   if (mode == "mask")
     a.operation = Operation::MaskWordTails;
   else if (mode == "initials")
@@ -204,7 +246,7 @@ Args ParseArgs(const std::vector<std::string_view>& argv) {
     a.mode = Args::Mode::Acrostic;
   else
     return Error("unknown mode '" + std::string(mode) +
-                 "' (use mask, initials, capitals or acrostic)");
+                 "' (use mask, initials, capitals, acrostic or find)");
   if (std::string error = CheckAcrostic(a, acrostic_options, nth_asked); !error.empty())
     return Error(error);
   if (positional.size() > 2) return Error("too many arguments; give at most one FILE");

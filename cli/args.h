@@ -30,6 +30,12 @@ struct Args {
   bool raw = false;
   std::string file = "-";  // "-" is standard input
   std::string error;       // what is wrong, for UsageError
+
+  // The find mode: hidden acrostics in files and folders.
+  bool find = false;
+  std::string language;            // "ru", "en", or empty for both
+  std::size_t top = 50;            // results shown
+  std::vector<std::string> paths;  // files and folders; "-" is standard input
 };
 
 // Reads the arguments that follow the program's name.

@@ -15,6 +15,7 @@
 #include "bukvoplet/acrostic.h"
 #include "bukvoplet/text.h"
 #include "check.h"
+#include "find.h"
 
 namespace {
 
@@ -195,5 +196,6 @@ int main(int argc, char** argv) {
     case Args::Action::Run:
       break;
   }
+  if (args.find) return bukvoplet::cli::RunFind(args);
   return args.mode == Args::Mode::Acrostic ? RunAcrostic(args) : Run(args);
 }

@@ -1,0 +1,395 @@
+// SPDX-License-Identifier: MIT
+// bukvoplet-cli find: hidden acrostics in files and whole folders.
+#include "find.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "bukvoplet/acrostic.h"
+#include "bukvoplet/cp1251.h"
+#include "bukvoplet/find.h"
+
+namespace bukvoplet::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+using find::Direction;
+using find::Found;
+using find::Language;
+using find::Scanner;
+
+constexpr std::size_t kChunk = 1 << 20;
+
+void Say(const std::string& text) {
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// A language model mapped from its file.
+struct Model {
+  std::unique_ptr<Language> language;
+  void* map = MAP_FAILED;
+  std::size_t size = 0;
+  ~Model() {
+    if (map != MAP_FAILED) munmap(map, size);
+  }
+};
+
+std::vector<fs::path> DataFolders() {
+  std::vector<fs::path> out;
+  if (const char* env = std::getenv("BUKVOPLET_DATA_DIR"); env && *env) out.emplace_back(env);
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    out.push_back(exe.parent_path().parent_path() / "share" / "bukvoplet");  // installed
+    out.push_back(exe.parent_path().parent_path() / "find");                 // the build tree
+  }
+  return out;
+}
+
+std::unique_ptr<Model> LoadModel(const std::string& name, std::string& error) {
+  for (const fs::path& folder : DataFolders()) {
+    const fs::path path = folder / (name + ".bin");
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    auto model = std::make_unique<Model>();
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+      model->size = static_cast<std::size_t>(st.st_size);
+      model->map = mmap(nullptr, model->size, PROT_READ, MAP_PRIVATE, fd, 0);
+    }
+    close(fd);
+    if (model->map == MAP_FAILED) {
+      error = path.string() + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    std::string why;
+    model->language = Language::FromBytes(
+        std::string_view(static_cast<const char*>(model->map), model->size), &why);
+    if (!model->language) {
+      error = path.string() + ": " + why;
+      return nullptr;
+    }
+    return model;
+  }
+  error = "no language data '" + name +
+          ".bin' (build the program, or set BUKVOPLET_DATA_DIR to the folder that holds it)";
+  return nullptr;
+}
+
+// Checks UTF-8 fed in pieces; remembers where the first invalid byte is.
+class Utf8Check {
+ public:
+  void Feed(std::string_view chunk) {
+    if (bad_ >= 0) return;
+    std::string joined;
+    if (!carry_.empty()) {
+      joined = carry_ + std::string(chunk.substr(0, std::min<std::size_t>(chunk.size(), 4)));
+      const std::size_t from_carry = carry_.size();
+      utf8proc_int32_t c;
+      const utf8proc_ssize_t n =
+          utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(joined.data()),
+                           static_cast<utf8proc_ssize_t>(joined.size()), &c);
+      if (n <= 0) {
+        if (joined.size() < 4 && joined.size() == from_carry + chunk.size()) {
+          carry_ = joined;  // still incomplete
+          offset_ += chunk.size();
+          return;
+        }
+        bad_ = static_cast<std::int64_t>(offset_ - from_carry);
+        return;
+      }
+      const std::size_t used = static_cast<std::size_t>(n) - from_carry;
+      chunk.remove_prefix(used);
+      offset_ += used;
+      carry_.clear();
+    }
+    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(chunk.data());
+    std::size_t i = 0;
+    while (i < chunk.size()) {
+      if (p[i] < 0x80) {
+        ++i;
+        continue;
+      }
+      utf8proc_int32_t c;
+      const utf8proc_ssize_t n =
+          utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(chunk.size() - i), &c);
+      if (n > 0) {
+        i += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (chunk.size() - i < 4 && MayContinue(chunk.substr(i))) {
+        carry_.assign(chunk.substr(i));
+        offset_ += chunk.size();
+        return;
+      }
+      bad_ = static_cast<std::int64_t>(offset_ + i);
+      return;
+    }
+    offset_ += chunk.size();
+  }
+  // The offset of the first invalid byte, or -1.
+  std::int64_t Finish() {
+    if (bad_ < 0 && !carry_.empty()) bad_ = static_cast<std::int64_t>(offset_ - carry_.size());
+    return bad_;
+  }
+
+ private:
+  // Whether `tail` may be the start of a sequence that the next chunk ends.
+  static bool MayContinue(std::string_view tail) {
+    const auto lead = static_cast<unsigned char>(tail[0]);
+    const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (need == 0 || tail.size() >= need || lead > 0xF4) return false;
+    for (std::size_t k = 1; k < tail.size(); ++k)
+      if ((static_cast<unsigned char>(tail[k]) & 0xC0) != 0x80) return false;
+    return true;
+  }
+  std::string carry_;
+  std::uint64_t offset_ = 0;
+  std::int64_t bad_ = -1;
+};
+
+struct Ranked {
+  Found found;
+  std::size_t file = 0;   // index into the names
+  std::uint64_t seq = 0;  // order of finding, to break ties
+};
+
+bool Better(const Ranked& a, const Ranked& b) {
+  if (a.found.score != b.found.score) return a.found.score > b.found.score;
+  return a.seq < b.seq;
+}
+
+// The best `limit` places seen (all when limit is 0).
+class Best {
+ public:
+  explicit Best(std::size_t limit) : limit_(limit) {}
+  void Add(Ranked r) {
+    if (limit_ != 0 && heap_.size() == limit_) {
+      if (!Better(r, heap_.front())) return;
+      std::pop_heap(heap_.begin(), heap_.end(), Better);
+      heap_.pop_back();
+    }
+    heap_.push_back(std::move(r));
+    std::push_heap(heap_.begin(), heap_.end(), Better);
+  }
+  std::vector<Ranked> Take() {
+    std::sort(heap_.begin(), heap_.end(), Better);
+    return std::move(heap_);
+  }
+
+ private:
+  std::size_t limit_;
+  std::vector<Ranked> heap_;  // the worst on top
+};
+
+class Progress {
+ public:
+  Progress() : on_(isatty(STDERR_FILENO) == 1) {}
+  void Update(std::size_t files, std::uint64_t bytes, bool force = false) {
+    if (!on_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - last_ < std::chrono::milliseconds(200)) return;
+    last_ = now;
+    shown_ = true;
+    char line[128];
+    std::snprintf(line, sizeof line, "\rbukvoplet-cli: find: %zu files, %.1f MB read\x1b[K", files,
+                  static_cast<double>(bytes) / 1e6);
+    Say(line);
+  }
+  void Clear() {
+    if (on_ && shown_) Say("\r\x1b[K");
+    shown_ = false;
+  }
+
+ private:
+  bool on_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+class Finder {
+ public:
+  Finder(const Args& args, std::vector<const Language*> languages)
+      : args_(args), languages_(std::move(languages)), best_(args.top) {}
+
+  // Reads one file (or standard input, "-"); false if it failed.
+  bool Read(const std::string& path, const std::string& name) {
+    const bool from_stdin = path == "-";
+    const int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Failed(name, std::strerror(errno));
+    const std::size_t file = names_.size();
+    names_.push_back(name);
+
+    std::vector<Ranked> found;
+    std::vector<Scanner> scanners;
+    for (const Language* l : languages_)
+      for (Direction d : {Direction::First, Direction::Last})
+        scanners.emplace_back(*l, d, [&found, file, this](Found&& f) {
+          found.push_back({std::move(f), file, seq_++});
+        });
+    LineLetters reader(args_.encoding == Encoding::Cp1251 ? Encoding::Cp1251 : Encoding::Utf8);
+    Utf8Check check;
+    std::string first_utf8, last_utf8;
+    auto sink = [&](const LineLetter& l) {
+      std::string_view first = l.first, last = l.last;
+      if (args_.encoding == Encoding::Cp1251) {
+        first_utf8 = Cp1251ToUtf8(first);
+        last_utf8 = Cp1251ToUtf8(last);
+        first = first_utf8;
+        last = last_utf8;
+      }
+      for (std::size_t i = 0; i < scanners.size(); i += 2) {
+        scanners[i].Add(l.line, first);
+        scanners[i + 1].Add(l.line, last);
+      }
+    };
+    std::vector<char> buffer(kChunk);
+    for (;;) {
+      const ssize_t n = read(fd, buffer.data(), buffer.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        const int error = errno;
+        if (!from_stdin) close(fd);
+        return Failed(name, std::strerror(error));
+      }
+      if (n == 0) break;
+      const std::string_view chunk(buffer.data(), static_cast<std::size_t>(n));
+      if (args_.encoding != Encoding::Cp1251) check.Feed(chunk);
+      reader.Feed(chunk, sink);
+      bytes_ += static_cast<std::uint64_t>(n);
+      progress_.Update(files_, bytes_);
+      // Keep at most the best `top` of this file's places meanwhile.
+      if (args_.top != 0 && found.size() > 4 * args_.top + 1024) Prune(found);
+    }
+    if (!from_stdin) close(fd);
+    reader.Finish(sink);
+    for (Scanner& s : scanners) s.Finish();
+    ++files_;
+    if (args_.encoding != Encoding::Cp1251) {
+      if (const std::int64_t bad = check.Finish(); bad >= 0)
+        return Failed(name, "not valid UTF-8 (at byte " + std::to_string(bad) +
+                                "); if the text is Windows-1251, try --encoding=cp1251");
+    }
+    for (Ranked& r : found) best_.Add(std::move(r));
+    return true;
+  }
+
+  // Reads a file, or every file under a folder, in name order.
+  bool ReadPath(const std::string& path) {
+    if (path == "-") return Read(path, "-");
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec) return Failed(path, ec.message());
+    if (!fs::is_directory(st)) return Read(path, path);
+    bool ok = true;
+    std::vector<fs::path> files;
+    fs::recursive_directory_iterator it(path, fs::directory_options::none, ec), end;
+    if (ec) return Failed(path, ec.message());
+    for (; it != end; it.increment(ec)) {
+      if (ec) {
+        ok = Failed(it->path().string(), ec.message());
+        ec.clear();
+        continue;
+      }
+      std::error_code type_ec;
+      if (it->is_directory(type_ec)) continue;
+      files.push_back(it->path());
+    }
+    if (ec) ok = Failed(path, ec.message());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) ok = Read(f.string(), f.string()) && ok;
+    return ok;
+  }
+
+  void Write() {
+    progress_.Clear();
+    std::string out;
+    char score[32];
+    for (const Ranked& r : best_.Take()) {
+      const Found& f = r.found;
+      std::snprintf(score, sizeof score, "%.1f", f.score);
+      out += names_[r.file];
+      out += '\t' + std::to_string(f.first_line) + '\t' + std::to_string(f.last_line) + '\t';
+      out += f.direction == Direction::First ? "first" : "last";
+      out += '\t' + f.letters + '\t' + f.words + '\t' + score + '\n';
+    }
+    for (std::string_view rest = out; !rest.empty();) {
+      const ssize_t n = write(STDOUT_FILENO, rest.data(), rest.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        if (errno != EPIPE)
+          Say(std::string("bukvoplet-cli: standard output: ") + std::strerror(errno) + "\n");
+        std::exit(1);
+      }
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  bool Failed(const std::string& name, const std::string& why) {
+    progress_.Clear();
+    Say("bukvoplet-cli: " + name + ": " + why + "\n");
+    return false;
+  }
+
+  void Prune(std::vector<Ranked>& found) {
+    std::sort(found.begin(), found.end(), Better);
+    found.resize(args_.top);
+  }
+
+  const Args& args_;
+  std::vector<const Language*> languages_;
+  Best best_;
+  Progress progress_;
+  std::vector<std::string> names_;
+  std::uint64_t seq_ = 0, bytes_ = 0;
+  std::size_t files_ = 0;
+};
+
+}  // namespace
+
+int RunFind(const Args& args) {
+  std::vector<std::unique_ptr<Model>> models;
+  std::vector<const Language*> languages;
+  for (const char* name : {"ru", "en"}) {
+    if (!args.language.empty() && args.language != name) continue;
+    std::string error;
+    auto model = LoadModel(name, error);
+    if (!model) {
+      Say("bukvoplet-cli: " + error + "\n");
+      return 1;
+    }
+    languages.push_back(model->language.get());
+    models.push_back(std::move(model));
+  }
+  Finder finder(args, languages);
+  bool ok = true;
+  for (const std::string& path : args.paths) ok = finder.ReadPath(path) && ok;
+  finder.Write();
+  return ok ? 0 : 1;
+}
+
+}  // namespace bukvoplet::cli
