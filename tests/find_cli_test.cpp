@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: MIT
+// bukvoplet-cli find as a user runs it: files and folders, the output's
+// columns, bad files, exit status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bukvoplet/cp1251.h"
+#include "subprocess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Options;
+using testing_support::Result;
+
+Result Find(std::vector<std::string> args, const Options& options = {}) {
+  args.insert(args.begin(), {BUKVOPLET_CLI, "find"});
+  return testing_support::Run(args, options);
+}
+
+// A fresh folder of the test's own.
+std::string Folder(const std::string& name) {
+  const std::string path = ::testing::TempDir() + "bukvoplet_find_" + name;
+  fs::remove_all(path);
+  fs::create_directories(path);
+  return path;
+}
+
+void Write(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::vector<std::vector<std::string>> Rows(const std::string& out) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    std::string cell;
+    while (std::getline(fields, cell, '\t')) cells.push_back(cell);
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// Brusov, to Nikolai Berner (1912): НИКОЛАЮ БЕРНЕРУ down the lines.
+const char kBerner[] =
+    "Немеют волн причудливые гребня,\n"
+    "И замер лес, предчувствуя закат.\n"
+    "Как стражи, чайки на прибрежном щебне\n"
+    "Опять покорно выстроились в ряд.\n"
+    "Любимый час! и даль и тишь целебней!\n"
+    "Алмазы в небе скоро заблестят;\n"
+    "Юг расцветет чудесней и волшебней;\n"
+    "Бог Сумрака сойдет в свой пышный сад.\n"
+    "Есть таинство в сияньи ночи южной,\n"
+    "Роднящей душу с вечной тишиной,\n"
+    "Нас медленно влекущей в мир иной.\n"
+    "Есть миг, когда и счастия не нужно:\n"
+    "Рыдать – безумно, ликовать – смешно –\n"
+    "У мирных вод, влекущих нас на дно.\n";
+
+// Poe, "An Acrostic": ELIZABETH.
+const char kElizabeth[] =
+    "Elizabeth it is in vain you say\n"
+    "\"Love not\" — thou sayest it in so sweet a way:\n"
+    "In vain those words from thee or L.E.L.\n"
+    "Zantippe's talents had enforced so well:\n"
+    "Ah! if that language from thy heart arise,\n"
+    "Breath it less gently forth — and veil thine eyes.\n"
+    "Endymion, recollect, when Luna tried\n"
+    "To cure his love — was cured of all beside —\n"
+    "His follie — pride — and passion — for he died.\n";
+
+TEST(FindCli, ListsThePlacesOfAFolderBestFirstInSevenColumns) {
+  const std::string dir = Folder("tree");
+  fs::create_directories(dir + "/a/b");
+  Write(dir + "/a/b/sonnet.txt", std::string("Брюсов\n\n") + kBerner);
+  Write(dir + "/poe.txt", kElizabeth);
+  Write(dir + "/empty.txt", "");
+  const Result r = Find({dir});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const auto rows = Rows(r.out);
+  ASSERT_GE(rows.size(), 2u);
+  for (const auto& row : rows) ASSERT_EQ(row.size(), 7u) << r.out;
+  bool berner = false, elizabeth = false;
+  double previous = 1e9;
+  for (const auto& row : rows) {
+    const double score = std::stod(row[6]);
+    EXPECT_LE(score, previous) << "not best first:\n" << r.out;
+    previous = score;
+    if (row[4] == "НИКОЛАЮБЕРНЕРУ") {
+      berner = true;
+      EXPECT_EQ(row[0], dir + "/a/b/sonnet.txt");
+      EXPECT_EQ(row[1], "3");
+      EXPECT_EQ(row[2], "16");
+      EXPECT_EQ(row[3], "first");
+      EXPECT_EQ(row[5], "николаю бернеру");
+    }
+    if (row[4] == "ELIZABETH") {
+      elizabeth = true;
+      EXPECT_EQ(row[0], dir + "/poe.txt");
+      EXPECT_EQ(row[1] + "-" + row[2], "1-9");
+      EXPECT_EQ(row[5], "elizabeth");
+    }
+  }
+  EXPECT_TRUE(berner) << r.out;
+  EXPECT_TRUE(elizabeth) << r.out;
+  // One result for each place: the shorter runs inside it are merged.
+  for (const auto& row : rows) {
+    if (row[0] == dir + "/poe.txt" && row[3] == "first") {
+      EXPECT_EQ(row[4], "ELIZABETH");
+    }
+  }
+}
+
+TEST(FindCli, TopLanguageAndStandardInput) {
+  const std::string both = std::string(kBerner) + "\n" + kElizabeth;
+  Options in;
+  in.input = both;
+  const Result all = Find({"--top=0"}, in);
+  ASSERT_EQ(all.exit_code, 0) << all.err;
+  const auto rows = Rows(all.out);
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0], "-");
+  const Result one = Find({"--top=1", "-"}, in);
+  EXPECT_EQ(Rows(one.out).size(), 1u);
+  const Result en = Find({"--lang=en"}, in);
+  for (const auto& row : Rows(en.out)) EXPECT_EQ(row[4].find("Н"), std::string::npos) << row[4];
+  EXPECT_NE(en.out.find("ELIZABETH"), std::string::npos);
+}
+
+TEST(FindCli, ABadFileIsNamedAndTheRestIsRead) {
+  const std::string dir = Folder("bad");
+  Write(dir + "/good.txt", kElizabeth);
+  Write(dir + "/latin1.txt", "Caf\xE9\n" + std::string(kElizabeth));
+  const Result r = Find({dir + "/missing.txt", dir + "/latin1.txt", dir + "/good.txt"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find(dir + "/missing.txt: No such file or directory"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(dir + "/latin1.txt: not valid UTF-8 (at byte 3)"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("--encoding=cp1251"), std::string::npos) << r.err;
+  // The good file's result is there; the bad file's are not.
+  EXPECT_NE(r.out.find(dir + "/good.txt\t1\t9\tfirst\tELIZABETH"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("latin1"), std::string::npos) << r.out;
+}
+
+TEST(FindCli, ReadsWindows1251WhenTold) {
+  const std::string dir = Folder("cp1251");
+  const auto cp1251 = bukvoplet::Utf8ToCp1251(kBerner);
+  ASSERT_TRUE(cp1251.has_value());
+  Write(dir + "/sonnet.txt", *cp1251);
+  const Result plain = Find({dir + "/sonnet.txt"});
+  EXPECT_EQ(plain.exit_code, 1);
+  const Result told = Find({"--encoding=cp1251", dir + "/sonnet.txt"});
+  EXPECT_EQ(told.exit_code, 0) << told.err;
+  // The letters come out in UTF-8.
+  EXPECT_NE(told.out.find("\t1\t14\tfirst\tНИКОЛАЮБЕРНЕРУ\tниколаю бернеру\t"), std::string::npos)
+      << told.out;
+}
+
+TEST(FindCli, UsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--top=x"}, "'--top' needs a number"},
+      {{"--top="}, "'--top' needs a number"},
+      {{"--lang=fr"}, "unknown language 'fr'"},
+      {{"--raw"}, "'--raw' does not apply to find"},
+      {{""}, "a FILE is empty"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Find(c.args);
+    EXPECT_EQ(r.exit_code, 2) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  // The find options belong to find alone.
+  const Result r = testing_support::Run({BUKVOPLET_CLI, "capitals", "--top=3"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("applies to find only"), std::string::npos) << r.err;
+}
+
+TEST(FindCli, SaysWhenItHasNoLanguageData) {
+  const std::string dir = Folder("nodata");
+  Write(dir + "/ru.bin", "not a model");
+  const std::string env = "BUKVOPLET_DATA_DIR=" + dir;
+  const Result r =
+      testing_support::Run({"/usr/bin/env", env, BUKVOPLET_CLI, "find", "--lang=ru", "-"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find(dir + "/ru.bin: too short for a language model"), std::string::npos)
+      << r.err;
+}
+
+}  // namespace
