@@ -279,4 +279,32 @@ TEST(FindScore, SmallModelBuiltFromADictionary) {
   EXPECT_THROW(bukvoplet::find::BuildModel("xx", dic, aff, {"123"}), std::runtime_error);
 }
 
+TEST(FindScore, OverlappingRunsAreOnePlace) {
+  // "КОТ" is a run of its own; a longer run from the same line, read as
+  // КОТ + ЕДОМО, ends later. They are one place, reported once, however the
+  // runs came one after the other.
+  const char dic[] = "4\nкот/A\nдом/A\nанна\nрека\n";
+  const char aff[] = "SET UTF-8\nSFX A Y 2\nSFX A 0 а .\nSFX A 0 ом .\n";
+  const std::string text =
+      "Съешь же ещё этих мягких французских булок, да выпей чаю. "
+      "Кот дом кота дома анна река";
+  const std::string model = bukvoplet::find::BuildModel("xx", dic, aff, {text});
+  const auto language = Language::FromBytes(model, nullptr);
+  ASSERT_NE(language, nullptr);
+  std::vector<Found> found;
+  Scanner scanner(*language, Direction::First, [&](Found&& f) { found.push_back(std::move(f)); });
+  const char* lines[] = {"Кот?", "Она.", "Т", "ель", "— Дом", "Ох", "Мир", "Ох"};
+  std::uint64_t number = 0;
+  for (const char* line : lines) {
+    ++number;
+    for (const auto& l : bukvoplet::ReadLineLetters(line)) scanner.Add(number, l.first);
+  }
+  scanner.Finish();
+  ASSERT_FALSE(found.empty());
+  for (std::size_t i = 1; i < found.size(); ++i)
+    EXPECT_GT(found[i].first_line, found[i - 1].last_line)
+        << found[i - 1].letters << " and " << found[i].letters;
+  EXPECT_EQ(found.front().first_line, 1u);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utf8proc.h>
 
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <string>
 #include <vector>
@@ -110,7 +111,8 @@ class Scanner::Impl {
     finished_ = true;
     while (next_start_ < count_) Process(next_start_++);
     Consider(count_, true);
-    Close();
+    for (Place& place : held_) sink_(std::move(place.found));
+    held_.clear();
   }
 
  private:
@@ -215,9 +217,11 @@ class Scanner::Impl {
     }
   }
 
-  // The best run ending at boundary b is final: report it if it is good.
+  // The best run ending at boundary b is final: keep it if it is good.
+  // Overlapping runs are one place: the best of them is reported, once no
+  // run still to come can overlap it.
   void Consider(std::uint64_t b, bool at_end) {
-    if (has_group_ && b > group_end_ + kMaxRun) Close();
+    ReportBefore(b);
     const Slot& s = At(b);
     if (s.best == kNone) return;
     const bool edge = at_end || At(b).gap_before;
@@ -225,16 +229,30 @@ class Scanner::Impl {
     double score = s.best;
     if (edge) score += At(start).gap_before ? kEdgeBonus + kWholeBonus : kEdgeBonus;
     if (score < options_.min_score) return;
-    if (has_group_ && start >= group_end_) Close();
-    if (!has_group_) {
-      has_group_ = true;
-      group_end_ = b;
-      group_best_ = kNone;
+    // Runs come in the order of their ends, so those this one overlaps are
+    // the last places held.
+    Place place{start, b, score, {}};
+    bool best = true;
+    while (!held_.empty() && held_.back().end > start) {
+      Place& last = held_.back();
+      place.start = std::min(place.start, last.start);
+      if (last.score >= place.score) {
+        place.score = last.score;
+        place.found = std::move(last.found);
+        best = false;
+      }
+      held_.pop_back();
     }
-    group_end_ = std::max(group_end_, b);
-    if (score > group_best_) {
-      group_best_ = score;
-      group_found_ = Describe(start, b, score);
+    if (best) place.found = Describe(start, b, score);
+    held_.push_back(std::move(place));
+  }
+
+  // Reports the places that no run ending at b or later can reach: a run
+  // holds fewer than kMaxRun + kMaxWord letters.
+  void ReportBefore(std::uint64_t b) {
+    while (!held_.empty() && held_.front().end + kMaxRun + kMaxWord <= b) {
+      sink_(std::move(held_.front().found));
+      held_.pop_front();
     }
   }
 
@@ -258,12 +276,6 @@ class Scanner::Impl {
     return f;
   }
 
-  void Close() {
-    if (!has_group_) return;
-    has_group_ = false;
-    sink_(std::move(group_found_));
-  }
-
   const Language& lang_;
   Direction direction_;
   Sink sink_;
@@ -279,10 +291,13 @@ class Scanner::Impl {
   int recent_count_[kMaxLetters] = {}, recent_capitals_ = 0;
   bool capital_now_ = false;
   bool finished_ = false;
-  bool has_group_ = false;
-  std::uint64_t group_end_ = 0;
-  double group_best_ = kNone;
-  Found group_found_;
+  // Places found, not yet reported: apart, in the order of the lines.
+  struct Place {
+    std::uint64_t start, end;  // letters [start, end): every run merged into it
+    double score;              // the best run's
+    Found found;               // the best run
+  };
+  std::deque<Place> held_;
 };
 
 Scanner::Scanner(const Language& language, Direction direction, Sink sink, ScanOptions options)
