@@ -231,7 +231,7 @@ Args ParseArgs(const std::vector<std::string_view>& argv) {
       a.paths.emplace_back(positional[i]);
     }
     if (a.paths.empty()) a.paths.emplace_back("-");
-    a.find = true;
+    a.mode = Args::Mode::Find;
     a.action = Args::Action::Run;
     return a;
   }

@@ -23,7 +23,7 @@ struct AcrosticArgs {
 
 struct Args {
   enum class Action { Run, Help, Version, UsageError } action = Action::UsageError;
-  enum class Mode { View, Acrostic } mode = Mode::View;
+  enum class Mode { View, Acrostic, Find } mode = Mode::View;
   Operation operation = Operation::MaskWordTails;  // of Mode::View
   AcrosticArgs acrostic;
   Encoding encoding = Encoding::Utf8;
@@ -31,8 +31,7 @@ struct Args {
   std::string file = "-";  // "-" is standard input
   std::string error;       // what is wrong, for UsageError
 
-  // The find mode: hidden acrostics in files and folders.
-  bool find = false;
+  // The options of the find mode: hidden acrostics in files and folders.
   std::string language;            // "ru", "en", or empty for both
   std::size_t top = 50;            // results shown
   std::vector<std::string> paths;  // files and folders; "-" is standard input

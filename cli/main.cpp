@@ -196,6 +196,13 @@ int main(int argc, char** argv) {
     case Args::Action::Run:
       break;
   }
-  if (args.find) return bukvoplet::cli::RunFind(args);
-  return args.mode == Args::Mode::Acrostic ? RunAcrostic(args) : Run(args);
+  switch (args.mode) {
+    case Args::Mode::Find:
+      return bukvoplet::cli::RunFind(args);
+    case Args::Mode::Acrostic:
+      return RunAcrostic(args);
+    case Args::Mode::View:
+      break;
+  }
+  return Run(args);
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The command-line tool's argument reading on arbitrary argument lists
 // (NUL-separated in the input): no crash, and a run always names a mode and
-// a file and comes only from arguments that allow it.
+// a file (or, to find, some paths, none empty) and comes only from
+// arguments that allow it.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -24,9 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (args.action == Action::UsageError && args.error.empty()) std::abort();
   if (args.action == Action::Run) {
     if (args.file.empty()) std::abort();
+    if (args.mode == bukvoplet::cli::Args::Mode::Find) {
+      if (args.paths.empty()) std::abort();
+      for (const std::string& p : args.paths)
+        if (p.empty()) std::abort();
+    }
     bool has_mode = false;
     for (std::string_view a : argv)
-      has_mode |= a == "mask" || a == "initials" || a == "capitals" || a == "acrostic";
+      has_mode |=
+          a == "mask" || a == "initials" || a == "capitals" || a == "acrostic" || a == "find";
     if (!has_mode) std::abort();
   }
   return 0;
