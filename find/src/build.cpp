@@ -6,9 +6,10 @@
 // (prefixes, suffixes and their cross products; continuation classes and
 // compounding are not followed). The alphabet is the set of letters, folded
 // (lowercase, marks stripped), that make up the dictionary's words. Words
-// spelled in all capitals (abbreviations) are left out. The text gives the
-// word frequencies, the letter 4-gram model and the frequency of the letters
-// that start and end words.
+// spelled in all capitals (abbreviations) are left out, in the dictionary
+// and in the text, and so are the text's codes and placeholders. The text
+// gives the word frequencies, the letter 4-gram model and the frequency of
+// the letters that start and end words.
 #include <utf8proc.h>
 
 #include <algorithm>
@@ -341,18 +342,40 @@ std::string BuildModel(std::string_view name, std::string_view dic, std::string_
     // language's endings and names that a text of one field lacks.
     for (const auto& w : forms)
       if (!IsAbbreviation(w) && alphabet.Spell(w, spelled)) letters(spelled);
+    // Technical text is full of tokens that are not words: hexadecimal
+    // numbers and identifiers ("0xffffffff", "x86", "utf8"), placeholders
+    // ("YYYY", "AAAA") and host names ("www"). Their runs of one letter
+    // would make such runs likely words; so a token that touches a digit or
+    // an underscore, an abbreviation, or a token with a letter three times
+    // running is not taken.
+    auto code = [](char32_t c) {
+      return c == U'_' ||
+             utf8proc_category(static_cast<utf8proc_int32_t>(c)) == UTF8PROC_CATEGORY_ND;
+    };
+    auto tripled = [](const std::u32string& w) {
+      for (std::size_t i = 2; i < w.size(); ++i)
+        if (w[i] == w[i - 1] && w[i] == w[i - 2]) return true;
+      return false;
+    };
     for (std::string_view t : texts) {
       const std::u32string text = Decode(t);
       std::u32string token;
+      bool after_code = false;  // the token follows a digit or an underscore
+      char32_t previous = U' ';
+      auto end = [&](bool before_code) {
+        if (!after_code && !before_code && !IsAbbreviation(token) && !tripled(token)) take(token);
+        token.clear();
+      };
       for (char32_t c : text) {
         if (IsLetter(c) || (IsMark(c) && !token.empty())) {
+          if (token.empty()) after_code = code(previous);
           token.push_back(c);
         } else if (!token.empty()) {
-          take(token);
-          token.clear();
+          end(code(c));
         }
+        previous = c;
       }
-      if (!token.empty()) take(token);
+      if (!token.empty()) end(false);
     }
   }
   if (tokens == 0) Die("no words of the alphabet in the text");
