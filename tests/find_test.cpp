@@ -209,6 +209,21 @@ TEST(FindScore, CapitalisedProseDoesNotOutrankTheName) {
     EXPECT_LT(found[i].score, found.front().score / 2) << found[i].letters;
 }
 
+TEST(FindScore, QuotationsSignedByOneAuthorSpellNothing) {
+  // Sayings, each signed on the line below it by the same author: every
+  // other line starts with Е, and the sayings' initials between them read
+  // ВЕШЕВЕНЕКЕНЕРОСАРЕМЕ, which a letter model takes for words unless it
+  // sees that the lines alternate.
+  std::string text;
+  for (const char* saying : {"Вот", "Шаг", "Вот", "Нашёл", "Кто", "Не", "Раз", "Сон", "Рад", "Мир"})
+    text += std::string(saying) + " сказано.\n\t\t-- Евгений Кащеев\n%\n";
+  const auto found = Scan(text + "\n" + kBerner, "ru");
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found.front().letters, "НИКОЛАЮБЕРНЕРУ");
+  for (std::size_t i = 1; i < found.size(); ++i)
+    EXPECT_LT(found[i].score, found.front().score / 2) << found[i].letters;
+}
+
 TEST(FindScore, LongWordsAndWholeNamesBeatShortOnes) {
   auto score = [&](const std::string& initials) {
     std::string text;

@@ -25,7 +25,7 @@ constexpr std::size_t kMaxWord = 24;
 constexpr std::size_t kMinUnseen = 3;
 constexpr std::size_t kMaxUnseen = 14;
 // log of the probability that a word is one the dictionary lacks.
-constexpr double kLogUnseen = -4.0;
+constexpr double kLogUnseen = -2.0;
 // A run may hold at most this many letters.
 constexpr std::size_t kMaxRun = 200;
 // Lines held: a run, the letters a word looks ahead over, and some slack.
@@ -42,6 +42,9 @@ constexpr double kCapitalInAcrostic = 0.95;
 // lines' worth of the language's letter frequencies.
 constexpr std::size_t kRecent = 128;
 constexpr double kPriorWeight = 64;
+// Among them, how often each letter followed each letter two lines above it,
+// weighed against this many pairs' worth of the frequencies above.
+constexpr double kPairWeight = 4;
 
 std::string Lowercase(std::string_view s) {
   std::string out;
@@ -98,6 +101,8 @@ class Scanner::Impl {
       gain = -LocalChance(s.letter);
       if (direction_ == Direction::First) gain += CapitalTerm();
       Remember(s.letter, capital);
+    } else {
+      before_[0] = before_[1] = -1;
     }
     ++count_;
     Slot& next = At(count_);
@@ -135,11 +140,19 @@ class Scanner::Impl {
 
   // log P(letter) by chance: the letters of the lines just before, drawn
   // towards the frequency of the letter starting (or ending) a word.
+  // And where the lines before alternate (quotations each signed by one
+  // author: every other line starts with the author's initial), a letter
+  // under a letter two lines above as often as it came under it there. So
+  // the alternation itself, such as "ВЕШЕВЕНЕ", is chance, not words.
   double LocalChance(int letter) const {
     const double global = std::exp(direction_ == Direction::First ? lang_.ChanceFirst(letter)
                                                                   : lang_.ChanceLast(letter));
-    return std::log((recent_count_[letter] + kPriorWeight * global) /
-                    (static_cast<double>(recent_size_) + kPriorWeight));
+    const double single = (recent_count_[letter] + kPriorWeight * global) /
+                          (static_cast<double>(recent_size_) + kPriorWeight);
+    const int above = before_[1];
+    if (above < 0) return std::log(single);
+    return std::log((recent_under_[above][letter] + kPairWeight * single) /
+                    (recent_above_[above] + kPairWeight));
   }
 
   // How much likelier the line's capital (or its lack) is in an acrostic than
@@ -155,13 +168,24 @@ class Scanner::Impl {
       const auto& old = recent_[recent_at_];
       --recent_count_[old.letter];
       recent_capitals_ -= old.capital;
+      if (old.above >= 0) {
+        --recent_under_[old.above][old.letter];
+        --recent_above_[old.above];
+      }
       --recent_size_;
     }
-    recent_[recent_at_] = {static_cast<std::uint8_t>(letter), capital};
+    const std::int8_t above = before_[1];
+    recent_[recent_at_] = {static_cast<std::uint8_t>(letter), capital, above};
     recent_at_ = (recent_at_ + 1) % kRecent;
     ++recent_count_[letter];
     recent_capitals_ += capital;
+    if (above >= 0) {
+      ++recent_under_[above][letter];
+      ++recent_above_[above];
+    }
     ++recent_size_;
+    before_[1] = before_[0];
+    before_[0] = static_cast<std::int8_t>(letter);
   }
 
   // Relaxes every word that starts at letter i.
@@ -285,10 +309,15 @@ class Scanner::Impl {
   struct Recent {
     std::uint8_t letter = 0;
     bool capital = false;
+    std::int8_t above = -1;  // the letter two lines above, if any
   };
   Recent recent_[kRecent];
   std::size_t recent_at_ = 0, recent_size_ = 0;
   int recent_count_[kMaxLetters] = {}, recent_capitals_ = 0;
+  // recent_under_[a][c]: letter c two lines under letter a; recent_above_[a]: under a at all.
+  int recent_under_[kMaxLetters][kMaxLetters] = {}, recent_above_[kMaxLetters] = {};
+  // The letters of the last line and the one before it; -1 after a foreign letter.
+  std::int8_t before_[2] = {-1, -1};
   bool capital_now_ = false;
   bool finished_ = false;
   // Places found, not yet reported: apart, in the order of the lines.
