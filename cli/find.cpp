@@ -297,30 +297,38 @@ class Finder {
     return true;
   }
 
-  // Reads a file, or every file under a folder, in name order.
+  // Reads a file, or every file under a folder, in name order. Inside a
+  // folder, links and what is not a regular file (pipes, devices, sockets)
+  // are passed over, as `grep -r` does: a link may lead out of the folder,
+  // or back into it, and a pipe may never end. A path given is read
+  // whatever it is.
   bool ReadPath(const std::string& path) {
     if (path == "-") return Read(path, "-");
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
     if (ec) return Failed(path, ec.message());
     if (!fs::is_directory(st)) return Read(path, path);
-    bool ok = true;
-    std::vector<fs::path> files;
-    fs::recursive_directory_iterator it(path, fs::directory_options::none, ec), end;
-    if (ec) return Failed(path, ec.message());
+    return ReadFolder(path);
+  }
+
+  bool ReadFolder(const fs::path& folder) {
+    std::vector<std::pair<fs::path, bool>> entries;  // and whether it is a folder
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    if (ec) return Failed(folder.string(), ec.message());
     for (; it != end; it.increment(ec)) {
-      if (ec) {
-        ok = Failed(it->path().string(), ec.message());
-        ec.clear();
-        continue;
-      }
       std::error_code type_ec;
-      if (it->is_directory(type_ec)) continue;
-      files.push_back(it->path());
+      const fs::file_status st = it->symlink_status(type_ec);
+      if (fs::is_directory(st))
+        entries.emplace_back(it->path(), true);
+      else if (fs::is_regular_file(st))
+        entries.emplace_back(it->path(), false);
     }
-    if (ec) ok = Failed(path, ec.message());
-    std::sort(files.begin(), files.end());
-    for (const fs::path& f : files) ok = Read(f.string(), f.string()) && ok;
+    // A failure while listing ends the listing; what was listed is read.
+    bool ok = ec ? Failed(folder.string(), ec.message()) : true;
+    std::sort(entries.begin(), entries.end());
+    for (const auto& [entry, is_folder] : entries)
+      ok = (is_folder ? ReadFolder(entry) : Read(entry.string(), entry.string())) && ok;
     return ok;
   }
 

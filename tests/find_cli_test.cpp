@@ -155,6 +155,27 @@ TEST(FindCli, ABadFileIsNamedAndTheRestIsRead) {
   EXPECT_EQ(r.out.find("latin1"), std::string::npos) << r.out;
 }
 
+TEST(FindCli, InAFolderLinksAndPipesArePassedOver) {
+  // A link to a file elsewhere, a link back to the folder itself, and a
+  // pipe nobody writes to: the search reads the folder's one file, and ends.
+  const std::string outside = Folder("outside");
+  Write(outside + "/berner.txt", kBerner);
+  const std::string dir = Folder("links");
+  Write(dir + "/poe.txt", kElizabeth);
+  fs::create_symlink(outside + "/berner.txt", dir + "/berner-link.txt");
+  fs::create_directory_symlink(dir, dir + "/loop");
+  ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+  const Result r = Find({dir});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find(dir + "/poe.txt\t1\t9\tfirst\tELIZABETH"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("НИКОЛАЮ"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("/loop/"), std::string::npos) << r.out;
+  // A link named on the command line is read.
+  const Result named = Find({dir + "/berner-link.txt"});
+  EXPECT_NE(named.out.find("НИКОЛАЮБЕРНЕРУ"), std::string::npos) << named.out;
+}
+
 TEST(FindCli, ReadsWindows1251WhenTold) {
   const std::string dir = Folder("cp1251");
   const auto cp1251 = bukvoplet::Utf8ToCp1251(kBerner);
