@@ -4,9 +4,10 @@
 // The fast path (fast_path.h) and the UTF-16 conversion (utf16.cpp) call their
 // vector parts through one Kernels: a set of function pointers, all built
 // for one level of the processor's instruction set. Each level is one file,
-// level_<name>.cpp, built with that level's compiler flags; the bodies it
-// builds are shared (classify.inc, write_window.inc, utf16_encode.inc) and
-// choose their code with BUKVOPLET_LEVEL.
+// level_<name>.cpp, which names the level and its instruction sets and
+// includes level.inc: the bodies shared by all levels (classify.inc,
+// write_window.inc, utf16_encode.inc), built for those instruction sets by
+// function attributes, choose their code with BUKVOPLET_LEVEL.
 //
 // The level in use is the best this processor runs, unless the environment
 // variable BUKVOPLET_KERNELS names another one it runs (to compare levels,

@@ -3,23 +3,8 @@
 #include "kernels.h"
 
 #define BUKVOPLET_LEVEL BUKVOPLET_LEVEL_AVX2
-#include "classify.inc"
-#include "utf16_encode.inc"
-#include "write_window.inc"
-
-namespace bukvoplet::detail {
-
-extern const Kernels kLevelAvx2;
-const Kernels kLevelAvx2 = {
-    "avx2",
-    "AVX2 (x86-64-v3)",
-    &fast::ClassifyWindow<true, false>,
-    &fast::ClassifyWindow<false, false>,
-    &fast::ClassifyWindow<true, true>,
-    &fast::ClassifyWindow<false, true>,
-    &fast::WriteWindow,
-    &Encode,
-    &DecodeSimple,
-};
-
-}  // namespace bukvoplet::detail
+#define BUKVOPLET_LEVEL_TARGET "avx2,popcnt"
+#define BUKVOPLET_LEVEL_KERNELS kLevelAvx2
+#define BUKVOPLET_LEVEL_NAME "avx2"
+#define BUKVOPLET_LEVEL_NEEDS "AVX2 (x86-64-v3)"
+#include "level.inc"

@@ -3,23 +3,8 @@
 #include "kernels.h"
 
 #define BUKVOPLET_LEVEL BUKVOPLET_LEVEL_AVX512BW
-#include "classify.inc"
-#include "utf16_encode.inc"
-#include "write_window.inc"
-
-namespace bukvoplet::detail {
-
-extern const Kernels kLevelAvx512Bw;
-const Kernels kLevelAvx512Bw = {
-    "avx512bw",
-    "AVX-512 F and BW",
-    &fast::ClassifyWindow<true, false>,
-    &fast::ClassifyWindow<false, false>,
-    &fast::ClassifyWindow<true, true>,
-    &fast::ClassifyWindow<false, true>,
-    &fast::WriteWindow,
-    &Encode,
-    &DecodeSimple,
-};
-
-}  // namespace bukvoplet::detail
+#define BUKVOPLET_LEVEL_TARGET "avx512f,avx512bw,popcnt"
+#define BUKVOPLET_LEVEL_KERNELS kLevelAvx512Bw
+#define BUKVOPLET_LEVEL_NAME "avx512bw"
+#define BUKVOPLET_LEVEL_NEEDS "AVX-512 F and BW"
+#include "level.inc"

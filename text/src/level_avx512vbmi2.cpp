@@ -3,23 +3,8 @@
 #include "kernels.h"
 
 #define BUKVOPLET_LEVEL BUKVOPLET_LEVEL_AVX512VBMI2
-#include "classify.inc"
-#include "utf16_encode.inc"
-#include "write_window.inc"
-
-namespace bukvoplet::detail {
-
-extern const Kernels kLevelAvx512Vbmi2;
-const Kernels kLevelAvx512Vbmi2 = {
-    "avx512vbmi2",
-    "AVX-512 F, BW and VBMI2, and BMI2",
-    &fast::ClassifyWindow<true, false>,
-    &fast::ClassifyWindow<false, false>,
-    &fast::ClassifyWindow<true, true>,
-    &fast::ClassifyWindow<false, true>,
-    &fast::WriteWindow,
-    &Encode,
-    &DecodeSimple,
-};
-
-}  // namespace bukvoplet::detail
+#define BUKVOPLET_LEVEL_TARGET "avx512f,avx512bw,avx512vbmi2,bmi2,popcnt"
+#define BUKVOPLET_LEVEL_KERNELS kLevelAvx512Vbmi2
+#define BUKVOPLET_LEVEL_NAME "avx512vbmi2"
+#define BUKVOPLET_LEVEL_NEEDS "AVX-512 F, BW and VBMI2, and BMI2"
+#include "level.inc"

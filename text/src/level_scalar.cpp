@@ -3,23 +3,8 @@
 #include "kernels.h"
 
 #define BUKVOPLET_LEVEL BUKVOPLET_LEVEL_SCALAR
-#include "classify.inc"
-#include "utf16_encode.inc"
-#include "write_window.inc"
-
-namespace bukvoplet::detail {
-
-extern const Kernels kLevelScalar;
-const Kernels kLevelScalar = {
-    "scalar",
-    "nothing beyond the baseline",
-    &fast::ClassifyWindow<true, false>,
-    &fast::ClassifyWindow<false, false>,
-    &fast::ClassifyWindow<true, true>,
-    &fast::ClassifyWindow<false, true>,
-    &fast::WriteWindow,
-    &Encode,
-    &DecodeSimple,
-};
-
-}  // namespace bukvoplet::detail
+#define BUKVOPLET_LEVEL_TARGET ""
+#define BUKVOPLET_LEVEL_KERNELS kLevelScalar
+#define BUKVOPLET_LEVEL_NAME "scalar"
+#define BUKVOPLET_LEVEL_NEEDS "nothing beyond the baseline"
+#include "level.inc"
