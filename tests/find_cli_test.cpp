@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,22 +52,14 @@ std::vector<std::vector<std::string>> Rows(const std::string& out) {
   return rows;
 }
 
-// Brusov, to Nikolai Berner (1912): НИКОЛАЮ БЕРНЕРУ down the lines.
-const char kBerner[] =
-    "Немеют волн причудливые гребня,\n"
-    "И замер лес, предчувствуя закат.\n"
-    "Как стражи, чайки на прибрежном щебне\n"
-    "Опять покорно выстроились в ряд.\n"
-    "Любимый час! и даль и тишь целебней!\n"
-    "Алмазы в небе скоро заблестят;\n"
-    "Юг расцветет чудесней и волшебней;\n"
-    "Бог Сумрака сойдет в свой пышный сад.\n"
-    "Есть таинство в сияньи ночи южной,\n"
-    "Роднящей душу с вечной тишиной,\n"
-    "Нас медленно влекущей в мир иной.\n"
-    "Есть миг, когда и счастия не нужно:\n"
-    "Рыдать – безумно, ликовать – смешно –\n"
-    "У мирных вод, влекущих нас на дно.\n";
+// Brusov's sonnet to Nikolai Berner: НИКОЛАЮ БЕРНЕРУ down the first letters.
+const std::string kBerner = [] {
+  std::ifstream in(std::string(BUKVOPLET_POEMS) + "/bryusov-berneru.txt", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (text.str().empty()) throw std::runtime_error("cannot read bryusov-berneru.txt");
+  return text.str();
+}();
 
 // Poe, "An Acrostic": ELIZABETH.
 const char kElizabeth[] =

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -78,21 +79,13 @@ float Cost(const Language& l, const std::string& word) {
 }
 
 // Brusov's sonnet to Nikolai Berner: НИКОЛАЮ БЕРНЕРУ down the first letters.
-const char kBerner[] =
-    "Немеют волн причудливые гребня,\n"
-    "И замер лес, предчувствуя закат.\n"
-    "Как стражи, чайки на прибрежном щебне\n"
-    "Опять покорно выстроились в ряд.\n"
-    "Любимый час! и даль и тишь целебней!\n"
-    "Алмазы в небе скоро заблестят;\n"
-    "Юг расцветет чудесней и волшебней;\n"
-    "Бог Сумрака сойдет в свой пышный сад.\n"
-    "Есть таинство в сияньи ночи южной,\n"
-    "Роднящей душу с вечной тишиной,\n"
-    "Нас медленно влекущей в мир иной.\n"
-    "Есть миг, когда и счастия не нужно:\n"
-    "Рыдать – безумно, ликовать – смешно –\n"
-    "У мирных вод, влекущих нас на дно.\n";
+const std::string kBerner = [] {
+  std::ifstream in(std::string(BUKVOPLET_POEMS) + "/bryusov-berneru.txt", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (text.str().empty()) throw std::runtime_error("cannot read bryusov-berneru.txt");
+  return text.str();
+}();
 
 // Prose in which every line is a sentence and starts with a capital.
 const char kProse[] =
