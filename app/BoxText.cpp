@@ -72,6 +72,25 @@ void ShowDocument(QPlainTextEdit& box, QTextDocument* document) {
   }
 }
 
+// Whether BoxText(document) == text, without making BoxText: a result box
+// holds millions of characters, and a new result is mostly of another
+// length.
+bool Shows(const QTextDocument& document, const QString& text) {
+  const QString raw = document.toRawText();
+  qsizetype size = raw.size();
+  for (const QChar c : raw) size += EndsLine(c.unicode());
+  if (size != text.size()) return false;
+  const QChar* next = text.constData();
+  for (const QChar c : raw) {
+    if (!EndsLine(c.unicode())) {
+      if (*next++ != c) return false;
+    } else if (*next++ != u'\r' || *next++ != u'\n') {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 QString BoxText(const QTextDocument& document) {
@@ -110,7 +129,7 @@ QString ApplyView(TextView view, const QTextDocument& document) {
 
 bool ReplaceBoxText(QPlainTextEdit& box, const QString& text) {
   const QTextDocument& shown = *box.document();
-  if (BoxText(shown) == text) return false;
+  if (Shows(shown, text)) return false;
   const QTextOption::WrapMode wrap =
       HasLongWord(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
 

@@ -544,6 +544,44 @@ class ViewTest : public QObject {
     QCOMPARE(box.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
   }
 
+  // A result box is written when the text it would read differs from the
+  // new one, in any character, line end or length, and only then.
+  void replaceOnlyChanges_data() {
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<bool>("writes");
+    QTest::newRow("same lines") << support::Verse() << support::Verse() << false;
+    QTest::newRow("both empty") << QString() << QString() << false;
+    QTest::newRow("a line separator reads as CR LF")
+        << U(u"Раз\x2028два") << QStringLiteral("Раз\r\nдва") << false;
+    QTest::newRow("last character")
+        << QStringLiteral("Раз два") << QStringLiteral("Раз дво") << true;
+    QTest::newRow("first character")
+        << QStringLiteral("Раз два") << QStringLiteral("Жаз два") << true;
+    QTest::newRow("a line end where two characters were")
+        << QStringLiteral("Разxyдва") << QStringLiteral("Раз\r\nдва") << true;
+    QTest::newRow("two characters where a line end was")
+        << QStringLiteral("Раз\r\nдва") << QStringLiteral("Разxyдва") << true;
+    QTest::newRow("CR and another character where a line end was")
+        << QStringLiteral("Раз\r\nдва") << QStringLiteral("Раз\rxдва") << true;
+    QTest::newRow("longer") << QStringLiteral("Раз") << QStringLiteral("Раз ") << true;
+    QTest::newRow("shorter") << QStringLiteral("Раз") << QStringLiteral("Ра") << true;
+    QTest::newRow("from empty") << QString() << QStringLiteral("Р") << true;
+    QTest::newRow("to empty") << QStringLiteral("Р") << QString() << true;
+  }
+  void replaceOnlyChanges() {
+    QFETCH(QString, shown);
+    QFETCH(QString, next);
+    QFETCH(bool, writes);
+    TResultEdit box;
+    ReplaceBoxText(box, shown);
+    const QString before = BoxText(*box.document());
+    const QPointer<QTextDocument> document = box.document();
+    QCOMPARE(ReplaceBoxText(box, next), writes);
+    QCOMPARE(document.isNull(), writes);  // a write brings a new document
+    if (!writes) QCOMPARE(BoxText(*box.document()), before);
+  }
+
   // Tens of MiB pasted at once: nothing cut off, nothing lost, and each
   // view of it is the same as the text core's.
   void largePaste() {
