@@ -38,12 +38,15 @@ std::string Repeat(const std::string& unit, std::size_t bytes) {
   return s;
 }
 
-// Stretches of one blank, of two taking turns and of mixed blanks, of
+// Stretches of units of blanks that are counted (1, 2, 4 or 8 bytes) and
+// that are not, and of mixed blanks, of
 // lengths around the shortest that is counted, given in pieces of every
 // size, one byte at a time too.
 TEST(HeldBlanks, GivesBackExactlyWhatItHolds) {
   std::mt19937 rng(2026);
-  const std::string units[] = {" ", "\r\n", "\t ", "  \r\n", "\r", "\n\r", "\x01", " \t\x1f\r\n"};
+  const std::string units[] = {" ",           "\r\n",         "\t ",    "  \r\n",
+                               "\r",          "\n\r",         "\x01",   " \t\r",
+                               " \t\x1f\r\n", "    \t\t\r\n", "\t\r\n", "  \r\n  \r\n\t"};
   HeldBlanks h;
   for (int i = 0; i < 3000; ++i) {
     std::string expected;
@@ -67,8 +70,9 @@ TEST(HeldBlanks, GivesBackExactlyWhatItHolds) {
 }
 
 // What holding a run takes: bytes of mixed blanks about a byte each (in
-// blocks, so a constant more), a stretch of one blank or of CR LF pairs a
-// constant; and a long run gives its memory back when it is forgotten.
+// blocks, so a constant more), a stretch that repeats a unit of 1, 2, 4 or
+// 8 blanks a constant; and a long run gives its memory back when it is
+// forgotten.
 TEST(HeldBlanks, HoldsAboutAByteAByte) {
   constexpr std::size_t kRun = std::size_t{8} << 20;
   constexpr std::size_t kConstant = std::size_t{256} << 10;
@@ -76,8 +80,14 @@ TEST(HeldBlanks, HoldsAboutAByteAByte) {
     std::string unit;
     std::size_t most;
   } cases[] = {
-      {"\t ", kRun + kConstant}, {"  \r\n", kRun + kConstant}, {" \t\x0b\r\n", kRun + kConstant},
-      {" ", kConstant},          {"\r\n", kConstant},          {"\t", kConstant},
+      {" \t\x0b\r\n", kRun + kConstant},
+      {"\t\r\n", kRun + kConstant},
+      {" ", kConstant},
+      {"\r\n", kConstant},
+      {"\t", kConstant},
+      {"\t ", kConstant},
+      {"  \r\n", kConstant},
+      {"    \t\t\r\n", kConstant},
   };
   for (const auto& c : cases) {
     HeldBlanks h;

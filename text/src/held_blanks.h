@@ -6,8 +6,8 @@
 // placed after all, or, at the end of the input, they are trimmed. The run
 // can be as long as the input, so it is held at about a byte a byte: bytes
 // as they come, in blocks that are never copied as they grow, except that a
-// long stretch of one blank, or of two taking turns (CR LF CR LF ...), is
-// held as a count.
+// long stretch that repeats a unit of 1, 2, 4 or 8 blanks (one blank, CR LF
+// CR LF ..., indented empty lines "  \r\n  \r\n" ...) is held as a count.
 #ifndef BUKVOPLET_HELD_BLANKS_H
 #define BUKVOPLET_HELD_BLANKS_H
 
@@ -54,18 +54,18 @@ class HeldBlanks {
     for (; p < end; ++p) {
       const unsigned char b = *p;
       if (repeating_) {
-        if (b == repeat_.bytes[repeat_.length & 1]) {
+        if (b == repeat_.bytes[repeat_.length % kUnit]) {
           ++repeat_.length;
           continue;
         }
         EndRepeat();
       }
       Literal(b);
-      // How many bytes in a row equal the byte two before them.
-      same_ = b == back_[1] ? same_ + 1 : 0;
-      back_[1] = back_[0];
-      back_[0] = b;
-      if (same_ + 2 == kShortestCounted) Count();
+      // How many bytes in a row equal the byte kUnit before them.
+      same_ = back_count_ >= kUnit && b == back_[back_count_ % kUnit] ? same_ + 1 : 0;
+      back_[back_count_ % kUnit] = b;
+      ++back_count_;
+      if (same_ + kUnit == kShortestCounted) Count();
     }
   }
 
@@ -94,12 +94,15 @@ class HeldBlanks {
   static constexpr std::uint64_t kShortestCounted = 64;
   static constexpr std::size_t kBlock = std::size_t{1} << 16;
 
-  // `length` bytes, bytes[0] and bytes[1] taking turns, after the first
-  // `at` bytes held as bytes.
+  // The longest unit that repeats; units of 1, 2 and 4 bytes repeat it too.
+  static constexpr std::size_t kUnit = 8;
+
+  // `length` bytes, byte i of them bytes[i % kUnit], after the first `at`
+  // bytes held as bytes.
   struct Repeat {
     std::uint64_t at = 0;
     std::uint64_t length = 0;
-    unsigned char bytes[2] = {};
+    unsigned char bytes[kUnit] = {};
   };
 
   // Below this many bytes, Append takes them one at a time.
@@ -115,31 +118,31 @@ class HeldBlanks {
   // returns where it stopped, ending the stretch there unless that is end.
   const unsigned char* Repeating(const unsigned char* p, const unsigned char* end) {
     const unsigned char* q = p;
-    const unsigned char first = repeat_.bytes[repeat_.length & 1];
-    const unsigned char second = repeat_.bytes[(repeat_.length + 1) & 1];
-    const std::uint64_t pattern = 0x0001000100010001ULL * (first | (unsigned{second} << 8));
+    const std::uint64_t phase = repeat_.length % kUnit;
+    unsigned char unit[kUnit];  // the unit from where the stretch has got to
+    for (std::size_t i = 0; i < kUnit; ++i) unit[i] = repeat_.bytes[(phase + i) % kUnit];
+    const std::uint64_t pattern = Load(unit);
     while (end - q >= 8 && Load(q) == pattern) q += 8;
-    for (; q < end && *q == (((q - p) & 1) ? second : first); ++q) {
+    for (; q < end && *q == unit[(q - p) % kUnit]; ++q) {
     }
     repeat_.length += static_cast<std::uint64_t>(q - p);
     if (q < end) EndRepeat();
     return q;
   }
 
-  // Takes bytes from p as bytes, 8 at a time, until 64 in a row repeat
-  // two bytes (then a count begins there) or fewer than kBulk are left.
+  // Takes bytes from p as bytes, 8 at a time, until 64 in a row repeat a
+  // unit (then a count begins there) or fewer than kBulk are left.
   const unsigned char* Literals(const unsigned char* p, const unsigned char* end) {
     const unsigned char* q = p;
     int repeating_words = 0;
     for (; end - q >= kBulk; q += 8) {
-      repeating_words = Load(q) == Load(q + 2) ? repeating_words + 1 : 0;
+      repeating_words = Load(q) == Load(q + kUnit) ? repeating_words + 1 : 0;
       if (repeating_words == kShortestCounted / 8) {
         const unsigned char* const from = q + 8 - kShortestCounted;
         LiteralBytes(p, from);
         repeat_.at = literal_;
         repeat_.length = 0;
-        repeat_.bytes[0] = from[0];
-        repeat_.bytes[1] = from[1];
+        std::memcpy(repeat_.bytes, from, kUnit);
         repeating_ = true;
         return from;
       }
@@ -157,9 +160,7 @@ class HeldBlanks {
   // [p, end) as bytes, at least two of them.
   void LiteralBytes(const unsigned char* p, const unsigned char* end) {
     if (p == end) return;
-    back_[1] = end[-2];
-    back_[0] = end[-1];
-    same_ = 0;  // at least: the count may only begin later
+    ForgetBack();  // at least: the count may only begin later
     while (p < end) {
       if (block_left_ == 0) NextBlock();
       const std::size_t n = std::min<std::size_t>(block_left_, static_cast<std::size_t>(end - p));
@@ -171,7 +172,7 @@ class HeldBlanks {
     }
   }
 
-  // The last kShortestCounted bytes held as bytes repeat two bytes: hold
+  // The last kShortestCounted bytes held as bytes repeat a unit: hold
   // them, and what repeats them further, as a count.
   void Count() {
     literal_ -= kShortestCounted;
@@ -179,13 +180,14 @@ class HeldBlanks {
     block_left_ = 0;
     repeat_.at = literal_;
     repeat_.length = kShortestCounted;
-    repeat_.bytes[0] = static_cast<unsigned char>(back_[1]);  // kShortestCounted is even
-    repeat_.bytes[1] = static_cast<unsigned char>(back_[0]);
+    // kShortestCounted is a multiple of kUnit: the stretch begins where
+    // back_ does.
+    for (std::size_t i = 0; i < kUnit; ++i) repeat_.bytes[i] = back_[(back_count_ + i) % kUnit];
     repeating_ = true;
   }
 
   void ForgetBack() {
-    back_[0] = back_[1] = -1;
+    back_count_ = 0;
     same_ = 0;
   }
 
@@ -216,8 +218,8 @@ class HeldBlanks {
 
   template <class F>
   static void RepeatSpans(const Repeat& r, F& f) {
-    unsigned char span[256];  // even, so every span starts with bytes[0]
-    for (std::size_t i = 0; i < sizeof span; ++i) span[i] = r.bytes[i & 1];
+    unsigned char span[256];  // whole units, so every span starts with bytes[0]
+    for (std::size_t i = 0; i < sizeof span; ++i) span[i] = r.bytes[i % kUnit];
     std::uint64_t left = r.length;
     for (; left > sizeof span; left -= sizeof span) f(span, sizeof span);
     f(span, static_cast<std::size_t>(left));
@@ -231,9 +233,11 @@ class HeldBlanks {
   std::vector<Repeat> repeats_;
   Repeat repeat_;  // the stretch being counted, if repeating_
   bool repeating_ = false;
-  // The last two bytes held as bytes since the last count (-1: none), and
-  // how many bytes in a row before them equal the byte two before.
-  int back_[2] = {-1, -1};
+  // The last kUnit bytes held one at a time since the last count or bulk
+  // copy (back_count_ of them, the latest at (back_count_ - 1) % kUnit), and
+  // how many bytes in a row among them equal the byte kUnit before.
+  unsigned char back_[kUnit] = {};
+  std::uint64_t back_count_ = 0;
   std::uint64_t same_ = 0;
 };
 

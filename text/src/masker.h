@@ -24,7 +24,9 @@ struct OutputLimit {
 
 // Trims blanks and masks word tails. Hands every character of the result to
 // the sink as Separator(kind), Initial(bytes, kind) (a character kept as it
-// is) or Masked(bytes) (a word character behind the initial).
+// is) or Masked(bytes) (a word character behind the initial); a run of
+// separators held as blanks may come as one Separators(bytes), each byte a
+// separator.
 template <class Sink>
 class Masker {
  public:
@@ -75,7 +77,18 @@ class Masker {
       for (const unsigned char* const end = p + n; p < end;) {
         // A slice at a time, so that the output is taken on as it grows.
         const unsigned char* const slice_end = end - p > kSlice ? p + kSlice : end;
-        for (; p < slice_end; ++p) Place(reinterpret_cast<const char*>(p), 1, kinds[*p]);
+        while (p < slice_end) {
+          if (!IsSeparator(kinds[*p])) {
+            Place(reinterpret_cast<const char*>(p), 1, kinds[*p]);
+            ++p;
+            continue;
+          }
+          const unsigned char* q = p + 1;
+          while (q < slice_end && IsSeparator(kinds[*q])) ++q;
+          sink_.Separators(p, static_cast<std::size_t>(q - p));
+          prev_separator_ = true;
+          p = q;
+        }
         if (limit_) limit_->Check(*sink_.out);
       }
     });

@@ -20,11 +20,15 @@
 namespace bukvoplet::detail {
 
 inline char SeparatorByte(Kind k) { return k == kSpace ? ' ' : k == kCR ? '\r' : '\n'; }
+inline Kind SeparatorKind(unsigned char c) { return c == ' ' ? kSpace : c == '\r' ? kCR : kLF; }
 
 struct TrimSink {
   static constexpr bool kFast = false;  // keeps every character as it is
   std::string* out = nullptr;
   void Separator(Kind k) { out->push_back(SeparatorByte(k)); }
+  void Separators(const unsigned char* p, std::size_t n) {
+    out->append(reinterpret_cast<const char*>(p), n);
+  }
   void Initial(const char* p, std::size_t n, Kind) { out->append(p, n); }
   void Masked(const char* p, std::size_t n) { out->append(p, n); }
   void Finish() {}
@@ -41,6 +45,12 @@ struct MaskSink {
   void Separator(Kind k) {
     if (k == kCR && unify_line_breaks) return;
     out->push_back(SeparatorByte(k));
+  }
+  void Separators(const unsigned char* p, std::size_t n) {
+    if (!unify_line_breaks)
+      out->append(reinterpret_cast<const char*>(p), n);
+    else
+      for (std::size_t i = 0; i < n; ++i) Separator(SeparatorKind(p[i]));
   }
   // An initial stays as it is; every other character of a word is one '*'.
   void Initial(const char* p, std::size_t n, Kind) { out->append(p, n); }
@@ -85,6 +95,9 @@ struct InitialsSink {
       Close();
       if (k == kLF) out->push_back('\n');  // spaces are deleted
     }
+  }
+  void Separators(const unsigned char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) Separator(SeparatorKind(p[i]));
   }
   void Initial(const char* p, std::size_t n, Kind k) {
     Close();
@@ -158,6 +171,7 @@ struct InitialsSink {
 struct CapitalsSink {
   std::string* out = nullptr;
   void Separator(Kind) {}
+  void Separators(const unsigned char*, std::size_t) {}
   void Initial(const char* p, std::size_t n, Kind k) {
     if (k == kCapital) out->append(p, n);
   }
