@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bukvoplet/cp1251.h"
+#include "poems.h"
 #include "subprocess.h"
 
 namespace {
@@ -22,14 +23,8 @@ Result Cli(std::vector<std::string> args, std::string input) {
   return testing_support::Run(args, o);
 }
 
-std::string Poem(const std::string& name) { return std::string(BUKVOPLET_POEMS) + "/" + name; }
-
-std::string ReadPoem(const std::string& name) {
-  std::ifstream in(Poem(name), std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::ReadPoem;
+std::string Poem(const std::string& name) { return testing_support::PoemPath(name); }
 
 std::string Cp1251(const std::string& utf8) { return bukvoplet::Utf8ToCp1251(utf8).value(); }
 

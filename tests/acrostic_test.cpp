@@ -12,17 +12,12 @@
 #include <vector>
 
 #include "bukvoplet/cp1251.h"
+#include "poems.h"
 
 namespace bukvoplet {
 namespace {
 
-std::string ReadPoem(const std::string& name) {
-  std::ifstream in(std::string(BUKVOPLET_POEMS) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::ReadPoem;
 
 std::string Picked(const std::vector<OwnedLineLetter>& lines, LinePick pick) {
   std::string out;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bukvoplet/cp1251.h"
+#include "poems.h"
 #include "subprocess.h"
 
 namespace {
@@ -53,13 +54,7 @@ std::vector<std::vector<std::string>> Rows(const std::string& out) {
 }
 
 // Brusov's sonnet to Nikolai Berner: НИКОЛАЮ БЕРНЕРУ down the first letters.
-const std::string kBerner = [] {
-  std::ifstream in(std::string(BUKVOPLET_POEMS) + "/bryusov-berneru.txt", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (text.str().empty()) throw std::runtime_error("cannot read bryusov-berneru.txt");
-  return text.str();
-}();
+const std::string kBerner = testing_support::ReadPoem("bryusov-berneru.txt");
 
 // Poe, "An Acrostic": ELIZABETH.
 const char kElizabeth[] =

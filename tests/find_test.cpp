@@ -14,6 +14,7 @@
 #include "bukvoplet/acrostic.h"
 #include "bukvoplet/find.h"
 #include "bukvoplet/find_build.h"
+#include "poems.h"
 
 namespace {
 
@@ -79,13 +80,7 @@ float Cost(const Language& l, const std::string& word) {
 }
 
 // Brusov's sonnet to Nikolai Berner: НИКОЛАЮ БЕРНЕРУ down the first letters.
-const std::string kBerner = [] {
-  std::ifstream in(std::string(BUKVOPLET_POEMS) + "/bryusov-berneru.txt", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (text.str().empty()) throw std::runtime_error("cannot read bryusov-berneru.txt");
-  return text.str();
-}();
+const std::string kBerner = testing_support::ReadPoem("bryusov-berneru.txt");
 
 // Prose in which every line is a sentence and starts with a capital.
 const char kProse[] =
