@@ -6,7 +6,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utf8proc.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +24,7 @@
 #include "bukvoplet/acrostic.h"
 #include "bukvoplet/cp1251.h"
 #include "bukvoplet/find.h"
+#include "io.h"
 
 namespace bukvoplet::cli {
 
@@ -35,17 +35,6 @@ using find::Direction;
 using find::Found;
 using find::Language;
 using find::Scanner;
-
-constexpr std::size_t kChunk = 1 << 20;
-
-void Say(const std::string& text) {
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
 
 // A language model mapped from its file.
 struct Model {
@@ -98,78 +87,6 @@ std::unique_ptr<Model> LoadModel(const std::string& name, std::string& error) {
           ".bin' (build the program, or set BUKVOPLET_DATA_DIR to the folder that holds it)";
   return nullptr;
 }
-
-// Checks UTF-8 fed in pieces; remembers where the first invalid byte is.
-class Utf8Check {
- public:
-  void Feed(std::string_view chunk) {
-    if (bad_ >= 0) return;
-    std::string joined;
-    if (!carry_.empty()) {
-      joined = carry_ + std::string(chunk.substr(0, std::min<std::size_t>(chunk.size(), 4)));
-      const std::size_t from_carry = carry_.size();
-      utf8proc_int32_t c;
-      const utf8proc_ssize_t n =
-          utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(joined.data()),
-                           static_cast<utf8proc_ssize_t>(joined.size()), &c);
-      if (n <= 0) {
-        if (joined.size() < 4 && joined.size() == from_carry + chunk.size()) {
-          carry_ = joined;  // still incomplete
-          offset_ += chunk.size();
-          return;
-        }
-        bad_ = static_cast<std::int64_t>(offset_ - from_carry);
-        return;
-      }
-      const std::size_t used = static_cast<std::size_t>(n) - from_carry;
-      chunk.remove_prefix(used);
-      offset_ += used;
-      carry_.clear();
-    }
-    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(chunk.data());
-    std::size_t i = 0;
-    while (i < chunk.size()) {
-      if (p[i] < 0x80) {
-        ++i;
-        continue;
-      }
-      utf8proc_int32_t c;
-      const utf8proc_ssize_t n =
-          utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(chunk.size() - i), &c);
-      if (n > 0) {
-        i += static_cast<std::size_t>(n);
-        continue;
-      }
-      if (chunk.size() - i < 4 && MayContinue(chunk.substr(i))) {
-        carry_.assign(chunk.substr(i));
-        offset_ += chunk.size();
-        return;
-      }
-      bad_ = static_cast<std::int64_t>(offset_ + i);
-      return;
-    }
-    offset_ += chunk.size();
-  }
-  // The offset of the first invalid byte, or -1.
-  std::int64_t Finish() {
-    if (bad_ < 0 && !carry_.empty()) bad_ = static_cast<std::int64_t>(offset_ - carry_.size());
-    return bad_;
-  }
-
- private:
-  // Whether `tail` may be the start of a sequence that the next chunk ends.
-  static bool MayContinue(std::string_view tail) {
-    const auto lead = static_cast<unsigned char>(tail[0]);
-    const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (need == 0 || tail.size() >= need || lead > 0xF4) return false;
-    for (std::size_t k = 1; k < tail.size(); ++k)
-      if ((static_cast<unsigned char>(tail[k]) & 0xC0) != 0x80) return false;
-    return true;
-  }
-  std::string carry_;
-  std::uint64_t offset_ = 0;
-  std::int64_t bad_ = -1;
-};
 
 struct Ranked {
   Found found;
@@ -251,7 +168,6 @@ class Finder {
           found.push_back({std::move(f), file, seq_++});
         });
     LineLetters reader(args_.encoding == Encoding::Cp1251 ? Encoding::Cp1251 : Encoding::Utf8);
-    Utf8Check check;
     std::string first_utf8, last_utf8;
     auto sink = [&](const LineLetter& l) {
       std::string_view first = l.first, last = l.last;
@@ -277,7 +193,6 @@ class Finder {
       }
       if (n == 0) break;
       const std::string_view chunk(buffer.data(), static_cast<std::size_t>(n));
-      if (args_.encoding != Encoding::Cp1251) check.Feed(chunk);
       reader.Feed(chunk, sink);
       bytes_ += static_cast<std::uint64_t>(n);
       progress_.Update(files_, bytes_);
@@ -288,11 +203,9 @@ class Finder {
     reader.Finish(sink);
     for (Scanner& s : scanners) s.Finish();
     ++files_;
-    if (args_.encoding != Encoding::Cp1251) {
-      if (const std::int64_t bad = check.Finish(); bad >= 0)
-        return Failed(name, "not valid UTF-8 (at byte " + std::to_string(bad) +
-                                "); if the text is Windows-1251, try --encoding=cp1251");
-    }
+    if (const std::int64_t bad = reader.FirstInvalidOffset(); bad >= 0)
+      return Failed(name, "not valid UTF-8 (at byte " + std::to_string(bad) +
+                              "); if the text is Windows-1251, try --encoding=cp1251");
     for (Ranked& r : found) best_.Add(std::move(r));
     return true;
   }

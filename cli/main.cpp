@@ -16,22 +16,13 @@
 #include "bukvoplet/text.h"
 #include "check.h"
 #include "find.h"
+#include "io.h"
 
 namespace {
 
 using bukvoplet::cli::Args;
-
-constexpr std::size_t kChunk = 1 << 20;
-
-void Say(const std::string& line) {
-  // Nothing sensible is left to do if even this fails.
-  for (std::size_t done = 0; done < line.size();) {
-    const ssize_t n = write(STDERR_FILENO, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
+using bukvoplet::cli::kChunk;
+using bukvoplet::cli::Say;
 
 [[noreturn]] void Fail(const std::string& name, int error) {
   Say("bukvoplet-cli: " + name + ": " + std::strerror(error) + "\n");
