@@ -212,6 +212,33 @@ TEST(FindScore, QuotationsSignedByOneAuthorSpellNothing) {
     EXPECT_LT(found[i].score, found.front().score / 2) << found[i].letters;
 }
 
+TEST(FindScore, OneLineRecordsSpellNothing) {
+  // A file of one-line sayings, each between separators, as fortune files
+  // are: their initials spell ПРЕДСТАВЛЕНИЕ, a long word of the dictionary,
+  // but no poem runs over a break at every line.
+  std::string text;
+  for (int round = 0; round < 6; ++round)
+    for (const char* word : {"Съешь", "Же", "Ещё", "Этих", "Мягких", "Французских", "Булок",
+                             "Да", "Выпей", "Чаю"})
+      text += std::string(word) + " сказано и забыто.\n%\n";
+  for (const auto& letter : CodePoints("ПРЕДСТАВЛЕНИЕ"))
+    text += letter + "ыло сказано и забыто.\n%\n";
+  const auto found = Scan(text + kBerner, "ru");
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found.front().letters, "НИКОЛАЮБЕРНЕРУ");
+  for (std::size_t i = 1; i < found.size(); ++i)
+    EXPECT_LT(found[i].score, found.front().score / 2) << found[i].letters;
+  // Stanzas are breaks too, but now and then: a poem in stanzas of four
+  // lines is still found whole.
+  std::string stanzas;
+  const auto lines = CodePoints("НИКОЛАЮБЕРНЕРУ");
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    stanzas += (i > 0 && i % 4 == 0 ? "\n" : "") + lines[i] + "ад тихий сад\n";
+  const auto poem = Scan(text + "\n" + stanzas, "ru");
+  ASSERT_FALSE(poem.empty());
+  EXPECT_EQ(poem.front().letters, "НИКОЛАЮБЕРНЕРУ");
+}
+
 TEST(FindScore, LongWordsAndWholeNamesBeatShortOnes) {
   auto score = [&](const std::string& initials) {
     std::string text;
@@ -226,6 +253,16 @@ TEST(FindScore, LongWordsAndWholeNamesBeatShortOnes) {
   EXPECT_GT(score("АННААХМАТОВА"), score("АННА"));
   // A name the dictionary lacks still scores, by its letters.
   EXPECT_GT(score("АХМАТОВА"), 0.0);
+  // Surnames the dictionary lacks, in the cases of a dedication, come out
+  // whole, as one word.
+  for (const std::string name : {"АХМАТОВОЙ", "ГУМИЛЕВУ", "КАРДОВСКОЙ", "ЖУКОВОЙ"}) {
+    std::string text;
+    for (const auto& letter : CodePoints(name)) text += letter + "аша\n";
+    const auto found = Scan(text, "ru");
+    ASSERT_FALSE(found.empty()) << name;
+    EXPECT_EQ(found.front().letters, name);
+    EXPECT_EQ(found.front().words.find(' '), std::string::npos) << found.front().words;
+  }
 }
 
 TEST(FindScore, ReadsTheLastLettersToo) {

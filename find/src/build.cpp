@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -312,19 +313,25 @@ std::string BuildModel(std::string_view name, std::string_view dic, std::string_
 
   // The text: word counts, letter 4-grams, first and last letters.
   std::map<std::vector<std::uint8_t>, std::uint64_t> text_counts;
-  std::vector<double> gram4(S * S * S * S), gram3(S * S * S), gram2(S * S), gram1(S);
+  // Letter n-gram counts (n = 1..4, the boundary a symbol too): of words,
+  // and apart from them, of names.
+  struct Grams {
+    std::vector<double> g4, g3, g2, g1;
+    explicit Grams(unsigned S) : g4(S * S * S * S), g3(S * S * S), g2(S * S), g1(S) {}
+  };
+  Grams common(S), names(S);
   std::vector<double> first(A, 1.0), last(A, 1.0);  // add-one
   std::uint64_t tokens = 0;
   {
     std::vector<std::uint8_t> spelled;
-    auto letters = [&](const std::vector<std::uint8_t>& spelled) {
+    auto letters = [&](const std::vector<std::uint8_t>& spelled, Grams& g) {
       unsigned a = A, b = A, d = A;
       for (std::size_t i = 0; i <= spelled.size(); ++i) {
         const unsigned c = i < spelled.size() ? spelled[i] : A;
-        gram4[((a * S + b) * S + d) * S + c] += 1;
-        gram3[(b * S + d) * S + c] += 1;
-        gram2[d * S + c] += 1;
-        gram1[c] += 1;
+        g.g4[((a * S + b) * S + d) * S + c] += 1;
+        g.g3[(b * S + d) * S + c] += 1;
+        g.g2[d * S + c] += 1;
+        g.g1[c] += 1;
         a = b;
         b = d;
         d = c;
@@ -336,12 +343,14 @@ std::string BuildModel(std::string_view name, std::string_view dic, std::string_
       ++text_counts[spelled];
       first[spelled.front()] += 1;
       last[spelled.back()] += 1;
-      letters(spelled);
+      letters(spelled, common);
     };
     // The letter model learns from the dictionary's forms too: they hold the
-    // language's endings and names that a text of one field lacks.
+    // language's endings that a text of one field lacks; and its names (the
+    // forms written with a capital) apart.
     for (const auto& w : forms)
-      if (!IsAbbreviation(w) && alphabet.Spell(w, spelled)) letters(spelled);
+      if (!IsAbbreviation(w) && alphabet.Spell(w, spelled))
+        letters(spelled, IsUpper(w.front()) ? names : common);
     // Technical text is full of tokens that are not words: hexadecimal
     // numbers and identifiers ("0xffffffff", "x86", "utf8"), placeholders
     // ("YYYY", "AAAA") and host names ("www"). Their runs of one letter
@@ -379,6 +388,27 @@ std::string BuildModel(std::string_view name, std::string_view dic, std::string_
     }
   }
   if (tokens == 0) Die("no words of the alphabet in the text");
+
+  // The letter 4-gram spells the words an acrostic holds that the dictionary
+  // lacks, and those are mostly names: surnames, and names in the cases of
+  // a dedication ("Бернеру", "Liddell"). So the dictionary's names weigh
+  // as much in it as its other words and the text together.
+  {
+    constexpr double kNameShare = 0.5;
+    const double name_letters = std::accumulate(names.g1.begin(), names.g1.end(), 0.0);
+    const double common_letters = std::accumulate(common.g1.begin(), common.g1.end(), 0.0);
+    const double weight =
+        name_letters > 0 ? kNameShare / (1 - kNameShare) * common_letters / name_letters : 0;
+    auto add = [weight](std::vector<double>& to, const std::vector<double>& from) {
+      for (std::size_t i = 0; i < to.size(); ++i) to[i] += weight * from[i];
+    };
+    add(common.g4, names.g4);
+    add(common.g3, names.g3);
+    add(common.g2, names.g2);
+    add(common.g1, names.g1);
+  }
+  const std::vector<double>&gram4 = common.g4, &gram3 = common.g3, &gram2 = common.g2,
+        &gram1 = common.g1;
 
   // The letter 4-gram, each order smoothed towards the one below it (a
   // Dirichlet prior of weight kPrior), the lowest towards uniform.

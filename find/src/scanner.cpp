@@ -45,6 +45,14 @@ constexpr double kPriorWeight = 64;
 // Among them, how often each letter followed each letter two lines above it,
 // weighed against this many pairs' worth of the frequencies above.
 constexpr double kPairWeight = 4;
+// The probability that an acrostic's line is followed by a line without
+// letters (a stanza break) before its next line, and the prior share of such
+// breaks among the lines of a text.
+// After a stanza's first line a break hardly ever comes: a stanza of one
+// line is rare in verse, and the rule in files of one-line records.
+constexpr double kBreakInAcrostic = 0.15;
+constexpr double kBreakAfterOneLine = 0.02;
+constexpr double kBreakPrior = 0.2;
 
 std::string Lowercase(std::string_view s) {
   std::string out;
@@ -94,13 +102,18 @@ class Scanner::Impl {
     s.text.assign(letter);
     s.gap_before = count_ == 0 || line > last_line_ + 1;
     last_line_ = line;
+    const std::uint64_t block = block_lines_;  // the lines of the block before this line
+    block_lines_ = s.gap_before ? 1 : block_lines_ + 1;
     double gain = 0;
+    s.boundary = 0;
     if (s.letter >= 0) {
       const bool capital = StartsWithCapital(letter);
       capital_now_ = capital;
       gain = -LocalChance(s.letter);
       if (direction_ == Direction::First) gain += CapitalTerm();
-      Remember(s.letter, capital);
+      if (count_ > 0) s.boundary = BreakTerm(s.gap_before, block);
+      gain += s.boundary;
+      Remember(s.letter, capital, count_ > 0 && s.gap_before);
     } else {
       before_[0] = before_[1] = -1;
     }
@@ -127,7 +140,8 @@ class Scanner::Impl {
     bool gap_before = false;
     std::uint64_t line = 0;
     std::string text;
-    double prefix = 0;  // the chance terms of the letters before this boundary, summed
+    double prefix = 0;    // the chance terms of the letters before this boundary, summed
+    double boundary = 0;  // the term of the break (or its lack) before this letter
     // The best run ending at this boundary, its last word's start, its start.
     double best = kNone;
     std::uint64_t from = 0, run_start = 0;
@@ -163,11 +177,22 @@ class Scanner::Impl {
                         : std::log((1 - kCapitalInAcrostic) / (1 - f));
   }
 
-  void Remember(int letter, bool capital) {
+  // How much likelier a break between two lines (or its lack) is in an
+  // acrostic than in the lines just before. A run over one-line records,
+  // each between blank lines, is no poem.
+  // `lines`: the lines of the block the break (or its lack) would end.
+  double BreakTerm(bool gap, std::uint64_t lines) const {
+    const double f = (recent_gaps_ + kPriorWeight * kBreakPrior) / (recent_size_ + kPriorWeight);
+    const double p = lines <= 1 ? kBreakAfterOneLine : kBreakInAcrostic;
+    return gap ? std::log(p / f) : std::log((1 - p) / (1 - f));
+  }
+
+  void Remember(int letter, bool capital, bool gap) {
     if (recent_size_ == kRecent) {
       const auto& old = recent_[recent_at_];
       --recent_count_[old.letter];
       recent_capitals_ -= old.capital;
+      recent_gaps_ -= old.gap;
       if (old.above >= 0) {
         --recent_under_[old.above][old.letter];
         --recent_above_[old.above];
@@ -175,10 +200,11 @@ class Scanner::Impl {
       --recent_size_;
     }
     const std::int8_t above = before_[1];
-    recent_[recent_at_] = {static_cast<std::uint8_t>(letter), capital, above};
+    recent_[recent_at_] = {static_cast<std::uint8_t>(letter), capital, gap, above};
     recent_at_ = (recent_at_ + 1) % kRecent;
     ++recent_count_[letter];
     recent_capitals_ += capital;
+    recent_gaps_ += gap;
     if (above >= 0) {
       ++recent_under_[above][letter];
       ++recent_above_[above];
@@ -193,7 +219,8 @@ class Scanner::Impl {
     Consider(i, false);
     Slot& here = At(i);
     const bool edge = here.gap_before;
-    const double fresh = edge ? kEdgeBonus : 0.0;
+    // A run starting here has no break before its first letter to pay for.
+    const double fresh = (edge ? kEdgeBonus : 0.0) - here.boundary;
     if (here.best > fresh && i - here.run_start < kMaxRun) {
       here.start = here.best;
       here.start_run = here.run_start;
@@ -306,14 +333,16 @@ class Scanner::Impl {
   ScanOptions options_;
   std::vector<Slot> ring_ = std::vector<Slot>(kRing);
   std::uint64_t count_ = 0, next_start_ = 0, last_line_ = 0;
+  std::uint64_t block_lines_ = 0;  // lines with letters since the last line without
   struct Recent {
     std::uint8_t letter = 0;
     bool capital = false;
+    bool gap = false;        // a line without letters came before it
     std::int8_t above = -1;  // the letter two lines above, if any
   };
   Recent recent_[kRecent];
   std::size_t recent_at_ = 0, recent_size_ = 0;
-  int recent_count_[kMaxLetters] = {}, recent_capitals_ = 0;
+  int recent_count_[kMaxLetters] = {}, recent_capitals_ = 0, recent_gaps_ = 0;
   // recent_under_[a][c]: letter c two lines under letter a; recent_above_[a]: under a at all.
   int recent_under_[kMaxLetters][kMaxLetters] = {}, recent_above_[kMaxLetters] = {};
   // The letters of the last line and the one before it; -1 after a foreign letter.
