@@ -90,7 +90,8 @@ std::vector<OwnedLineLetter> ReadInChunks(std::string_view text, Encoding encodi
                                           std::uint32_t seed) {
   std::vector<OwnedLineLetter> lines;
   const bukvoplet::LineLetters::Sink sink = [&](const bukvoplet::LineLetter& l) {
-    lines.push_back({l.line, std::string(l.first), std::string(l.last), std::string(l.nth)});
+    lines.push_back(
+        {l.line, std::string(l.first), std::string(l.last), std::string(l.nth), l.marked});
   };
   bukvoplet::LineLetters reader(encoding, nth);
   std::minstd_rand rng(seed | 1);
@@ -142,6 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(got.last == letters.back());
     Check(got.nth == (nth > 0 && nth <= letters.size() ? letters[nth - 1] : std::string_view()));
     Check(lines[l].find(got.last) != std::string_view::npos);
+    // Before the first letter: where that is all ASCII, the line is marked
+    // exactly when it holds more than blanks (spaces and controls).
+    const std::string_view before = lines[l].substr(0, lines[l].find(got.first));
+    if (std::all_of(before.begin(), before.end(), [](char c) { return (c & 0x80) == 0; }))
+      Check(got.marked ==
+            std::any_of(before.begin(), before.end(), [](char c) { return c > ' ' && c < 0x7F; }));
   }
   Check(next == whole.size());  // nothing from a line without letters, nothing twice
 

@@ -26,6 +26,13 @@ std::string Picked(const std::vector<OwnedLineLetter>& lines, LinePick pick) {
   return out;
 }
 
+// Which lines have something other than blanks before their first letter.
+std::string Marks(const std::vector<OwnedLineLetter>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l.marked ? '1' : '0';
+  return out;
+}
+
 std::string LineNumbers(const std::vector<OwnedLineLetter>& lines) {
   std::string out;
   for (const auto& l : lines) out += (out.empty() ? "" : ",") + std::to_string(l.line);
@@ -37,7 +44,8 @@ std::vector<OwnedLineLetter> ReadInPieces(std::string_view text, Encoding encodi
                                           const std::vector<std::size_t>& cuts) {
   std::vector<OwnedLineLetter> lines;
   const LineLetters::Sink sink = [&](const LineLetter& l) {
-    lines.push_back({l.line, std::string(l.first), std::string(l.last), std::string(l.nth)});
+    lines.push_back(
+        {l.line, std::string(l.first), std::string(l.last), std::string(l.nth), l.marked});
   };
   LineLetters reader(encoding, nth);
   std::size_t at = 0;
@@ -55,32 +63,38 @@ struct Case {
   std::string text;
   std::string first, last, third;  // run together down the lines
   std::string lines;               // the numbers of the lines that hold letters
+  std::string marks;               // 1 where more than blanks stands before a line's first letter
 };
 
 const Case kCases[] = {
-    {"plain lines", "Кот\nусы\nЁж", "КуЁ", "тыж", "ты", "1,2,3"},
+    {"plain lines", "Кот\nусы\nЁж", "КуЁ", "тыж", "ты", "1,2,3", "000"},
     {"leading dash, quotes and brackets",
      "— Ах, вот!\n«Быть?»\n“Где”\n(если)\n[Жук]\n'ой'\n\"Ель\"\n–Зов\n-Иней", "АБГеЖоЕЗИ",
-     "тьеикйьвй", "втелкьве", "1,2,3,4,5,6,7,8,9"},
-    {"indentation", "   Лес\n\t\tМох\n \u00a0\u2003Нос", "ЛМН", "схс", "схс", "1,2,3"},
-    {"digits and list marks before the letter", "1. Раз\n12) два\n3б", "Рдб", "заб", "за", "1,2,3"},
+     "тьеикйьвй", "втелкьве", "1,2,3,4,5,6,7,8,9", "111111111"},
+    {"indentation", "   Лес\n\t\tМох\n \u00a0\u2003Нос", "ЛМН", "схс", "схс", "1,2,3", "000"},
+    {"digits and list marks before the letter", "1. Раз\n12) два\n3б", "Рдб", "заб", "за", "1,2,3",
+     "111"},
     {"closing punctuation after the last letter", "Ура!»\nда…)\nнет?!\nJuly —", "УднJ", "аатy",
-     "атl", "1,2,3,4"},
+     "атl", "1,2,3,4", "0000"},
     {"decomposed Ё stays one letter", "Е\u0308лка\nежЕ\u0308", "Е\u0308е", "аЕ\u0308", "кЕ\u0308",
-     "1,2"},
+     "1,2", "00"},
     {"other combining marks stay on their letter", "cafe\u0301\nи\u0306ог", "cи\u0306", "e\u0301г",
-     "fг", "1,2"},
+     "fг", "1,2", "00"},
     {"lines without letters add nothing but are counted", "\n* * *\n\n12\n — \nОда\n\n\n* * *\nЯ",
-     "ОЯ", "аЯ", "а", "6,10"},
+     "ОЯ", "аЯ", "а", "6,10", "00"},
     {"every line break: CR LF, CR, LF", "А\r\nБ\rВ\nГ\r\rД\n\nЕ\n\rЖ", "АБВГДЕЖ", "АБВГДЕЖ", "",
-     "1,2,3,4,6,8,10"},
-    {"no break at the end, a break at the end", "Аз\nБуки\n", "АБ", "зи", "к", "1,2"},
+     "1,2,3,4,6,8,10", "0000000"},
+    {"no break at the end, a break at the end", "Аз\nБуки\n", "АБ", "зи", "к", "1,2", "00"},
     {"any script, letters of any kind", "日本語\nΑλφα\nʼapostrophe", "日Αʼ", "語αe", "語φp",
-     "1,2,3"},
+     "1,2,3", "000"},
     {"symbols, emoji and invalid bytes are passed over", "😀 Ура\n\xff\xfe мир\n№5 № §", "Ум", "ар",
-     "ар", "1,2"},
-    {"only blanks and marks", " \t\r\n—…\n", "", "", "", ""},
-    {"empty text", "", "", "", "", ""},
+     "ар", "1,2", "11"},
+    {"only blanks and marks", " \t\r\n—…\n", "", "", "", "", ""},
+    {"empty text", "", "", "", "", "", ""},
+    {"a byte order mark and other format characters are blanks", "\uFEFFОда\n\u200bНет", "ОН", "ат",
+     "ат", "1,2", "00"},
+    {"a quotation signed on the line under it", "Ум — сила.\n\t\t-- Бэкон", "УБ", "ан", "ск", "1,2",
+     "01"},
 };
 
 TEST(LineLetters, Table) {
@@ -91,6 +105,7 @@ TEST(LineLetters, Table) {
     EXPECT_EQ(Picked(lines, LinePick::Last), c.last);
     EXPECT_EQ(Picked(lines, LinePick::Nth), c.third);
     EXPECT_EQ(LineNumbers(lines), c.lines);
+    EXPECT_EQ(Marks(lines), c.marks);
     EXPECT_EQ(LineLettersOf(c.text, LinePick::First), c.first);
     EXPECT_EQ(LineLettersOf(c.text, LinePick::Last), c.last);
     EXPECT_EQ(LineLettersOf(c.text, LinePick::Nth, Encoding::Utf8, 3), c.third);
@@ -111,6 +126,7 @@ TEST(LineLetters, Cp1251GivesCp1251Letters) {
     EXPECT_EQ(Picked(lines, LinePick::Last), Utf8ToCp1251(c.last).value());
     EXPECT_EQ(Picked(lines, LinePick::Nth), Utf8ToCp1251(c.third).value());
     EXPECT_EQ(LineNumbers(lines), c.lines);
+    EXPECT_EQ(Marks(lines), c.marks);
   }
   EXPECT_GE(converted, 8);
   // Ё and the other Cyrillic letters of the code page, and no other bytes.
@@ -132,7 +148,7 @@ TEST(LineLetters, NthLetterCountsLettersOnly) {
   const auto lines = ReadLineLetters(text, Encoding::Utf8, 5);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], (OwnedLineLetter{2, "Я", "Я", ""}));
-  EXPECT_EQ(lines[0], (OwnedLineLetter{1, "А", "т", "т"}));
+  EXPECT_EQ(lines[0], (OwnedLineLetter{1, "А", "т", "т", true}));
 }
 
 TEST(LineLetters, WtfLoneSurrogatesAreNoLetters) {

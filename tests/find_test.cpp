@@ -46,7 +46,7 @@ std::vector<Found> Scan(const std::string& text, const std::string& lang,
   std::vector<Found> found;
   Scanner scanner(Model(lang), direction, [&](Found&& f) { found.push_back(std::move(f)); });
   for (const auto& l : bukvoplet::ReadLineLetters(text))
-    scanner.Add(l.line, direction == Direction::First ? l.first : l.last);
+    scanner.Add(l.line, direction == Direction::First ? l.first : l.last, l.marked);
   scanner.Finish();
   std::sort(found.begin(), found.end(),
             [](const Found& a, const Found& b) { return a.score > b.score; });
@@ -212,14 +212,38 @@ TEST(FindScore, QuotationsSignedByOneAuthorSpellNothing) {
     EXPECT_LT(found[i].score, found.front().score / 2) << found[i].letters;
 }
 
+TEST(FindScore, SignaturesAreNoLinesOfAPoem) {
+  // Sayings, each signed on the line below, as in a fortune file; at the
+  // end the sayings' and the signatures' initials together read НИКОЛАЮ
+  // БЕРНЕРУ. Lines like these, with the names not set off by a dash, could
+  // be a poem's; with the dash they are signatures, and score less.
+  std::vector<std::string> initials;
+  std::istringstream prose(kProse);
+  for (std::string word; prose >> word;) initials.push_back(CodePoints(word)[0]);
+  const auto name = CodePoints("НИКОЛАЮБЕРНЕРУ");
+  initials.insert(initials.end(), name.begin(), name.end());
+  auto records = [&](const std::string& sign) {
+    std::string text;
+    for (std::size_t i = 0; i + 1 < initials.size(); i += 2)
+      text += initials[i] + "ыло сказано.\n" + sign + initials[i + 1] + "ойлов\n%\n";
+    return Scan(text, "ru");
+  };
+  const auto plain = records("");
+  const auto signed_ = records("\t\t-- ");
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(plain.front().letters, "НИКОЛАЮБЕРНЕРУ");
+  const double best_signed = signed_.empty() ? 0.0 : signed_.front().score;
+  EXPECT_LT(best_signed, plain.front().score - 5);
+}
+
 TEST(FindScore, OneLineRecordsSpellNothing) {
   // A file of one-line sayings, each between separators, as fortune files
   // are: their initials spell ПРЕДСТАВЛЕНИЕ, a long word of the dictionary,
   // but no poem runs over a break at every line.
   std::string text;
   for (int round = 0; round < 6; ++round)
-    for (const char* word : {"Съешь", "Же", "Ещё", "Этих", "Мягких", "Французских", "Булок",
-                             "Да", "Выпей", "Чаю"})
+    for (const char* word :
+         {"Съешь", "Же", "Ещё", "Этих", "Мягких", "Французских", "Булок", "Да", "Выпей", "Чаю"})
       text += std::string(word) + " сказано и забыто.\n%\n";
   for (const auto& letter : CodePoints("ПРЕДСТАВЛЕНИЕ"))
     text += letter + "ыло сказано и забыто.\n%\n";

@@ -53,6 +53,10 @@ constexpr double kPairWeight = 4;
 constexpr double kBreakInAcrostic = 0.15;
 constexpr double kBreakAfterOneLine = 0.02;
 constexpr double kBreakPrior = 0.2;
+// The probability that an acrostic's line has something other than blanks
+// before its first letter (a dash, a quotation mark), and its prior share.
+constexpr double kMarkedInAcrostic = 0.1;
+constexpr double kMarkedPrior = 0.1;
 
 std::string Lowercase(std::string_view s) {
   std::string out;
@@ -94,7 +98,7 @@ class Scanner::Impl {
     At(0).prefix = 0;
   }
 
-  void Add(std::uint64_t line, std::string_view letter) {
+  void Add(std::uint64_t line, std::string_view letter, bool marked) {
     if (finished_) return;
     Slot& s = At(count_);
     s.letter = static_cast<std::int8_t>(lang_.LetterOf(letter));
@@ -112,8 +116,8 @@ class Scanner::Impl {
       gain = -LocalChance(s.letter);
       if (direction_ == Direction::First) gain += CapitalTerm();
       if (count_ > 0) s.boundary = BreakTerm(s.gap_before, block);
-      gain += s.boundary;
-      Remember(s.letter, capital, count_ > 0 && s.gap_before);
+      gain += s.boundary + MarkTerm(marked);
+      Remember(s.letter, capital, count_ > 0 && s.gap_before, marked);
     } else {
       before_[0] = before_[1] = -1;
     }
@@ -187,12 +191,18 @@ class Scanner::Impl {
     return gap ? std::log(p / f) : std::log((1 - p) / (1 - f));
   }
 
-  void Remember(int letter, bool capital, bool gap) {
+  double MarkTerm(bool marked) const {
+    const double f = (recent_marked_ + kPriorWeight * kMarkedPrior) / (recent_size_ + kPriorWeight);
+    return marked ? std::log(kMarkedInAcrostic / f) : std::log((1 - kMarkedInAcrostic) / (1 - f));
+  }
+
+  void Remember(int letter, bool capital, bool gap, bool marked) {
     if (recent_size_ == kRecent) {
       const auto& old = recent_[recent_at_];
       --recent_count_[old.letter];
       recent_capitals_ -= old.capital;
       recent_gaps_ -= old.gap;
+      recent_marked_ -= old.marked;
       if (old.above >= 0) {
         --recent_under_[old.above][old.letter];
         --recent_above_[old.above];
@@ -200,11 +210,12 @@ class Scanner::Impl {
       --recent_size_;
     }
     const std::int8_t above = before_[1];
-    recent_[recent_at_] = {static_cast<std::uint8_t>(letter), capital, gap, above};
+    recent_[recent_at_] = {static_cast<std::uint8_t>(letter), capital, gap, marked, above};
     recent_at_ = (recent_at_ + 1) % kRecent;
     ++recent_count_[letter];
     recent_capitals_ += capital;
     recent_gaps_ += gap;
+    recent_marked_ += marked;
     if (above >= 0) {
       ++recent_under_[above][letter];
       ++recent_above_[above];
@@ -338,11 +349,12 @@ class Scanner::Impl {
     std::uint8_t letter = 0;
     bool capital = false;
     bool gap = false;        // a line without letters came before it
+    bool marked = false;     // something other than blanks before its first letter
     std::int8_t above = -1;  // the letter two lines above, if any
   };
   Recent recent_[kRecent];
   std::size_t recent_at_ = 0, recent_size_ = 0;
-  int recent_count_[kMaxLetters] = {}, recent_capitals_ = 0, recent_gaps_ = 0;
+  int recent_count_[kMaxLetters] = {}, recent_capitals_ = 0, recent_gaps_ = 0, recent_marked_ = 0;
   // recent_under_[a][c]: letter c two lines under letter a; recent_above_[a]: under a at all.
   int recent_under_[kMaxLetters][kMaxLetters] = {}, recent_above_[kMaxLetters] = {};
   // The letters of the last line and the one before it; -1 after a foreign letter.
@@ -363,7 +375,9 @@ Scanner::Scanner(const Language& language, Direction direction, Sink sink, ScanO
 Scanner::~Scanner() = default;
 Scanner::Scanner(Scanner&&) noexcept = default;
 Scanner& Scanner::operator=(Scanner&&) noexcept = default;
-void Scanner::Add(std::uint64_t line, std::string_view letter) { impl_->Add(line, letter); }
+void Scanner::Add(std::uint64_t line, std::string_view letter, bool marked) {
+  impl_->Add(line, letter, marked);
+}
 void Scanner::Finish() { impl_->Finish(); }
 
 }  // namespace bukvoplet::find

@@ -36,21 +36,38 @@ constexpr std::uint8_t kLetterFlag = 1;  // a letter (general category L*)
 // Grapheme break property Other: between two such code points there is
 // always a character boundary, whatever came before.
 constexpr std::uint8_t kPlainFlag = 2;
+// A blank: a space (Zs), a control such as the tab (Cc) or a format
+// character such as the byte order mark (Cf).
+constexpr std::uint8_t kBlankFlag = 4;
+
+bool IsBlankCodePoint(char32_t cp) {
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
+    case UTF8PROC_CATEGORY_ZS:
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_CF:
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::uint8_t FlagsOf(char32_t cp) {
   const auto c = static_cast<utf8proc_int32_t>(cp);
   return (IsLetterCodePoint(cp) ? kLetterFlag : 0) |
-         (utf8proc_get_property(c)->boundclass == UTF8PROC_BOUNDCLASS_OTHER ? kPlainFlag : 0);
+         (utf8proc_get_property(c)->boundclass == UTF8PROC_BOUNDCLASS_OTHER ? kPlainFlag : 0) |
+         (IsBlankCodePoint(cp) ? kBlankFlag : 0);
 }
 
 // The flags of every code point of the Basic Multilingual Plane, taken from
-// utf8proc once, and which bytes of Windows-1251 are letters.
+// utf8proc once, and which bytes of Windows-1251 are letters and blanks.
 struct ByteLetters {
-  std::array<bool, 256> cp1251{};
+  std::array<bool, 256> cp1251{}, cp1251_blank{};
   std::array<std::uint8_t, 0x10000> bmp{};
   ByteLetters() {
-    for (int b = 0; b < 256; ++b)
+    for (int b = 0; b < 256; ++b) {
       cp1251[b] = IsLetterCodePoint(Cp1251ToCodePoint(static_cast<unsigned char>(b)));
+      cp1251_blank[b] = IsBlankCodePoint(Cp1251ToCodePoint(static_cast<unsigned char>(b)));
+    }
     for (char32_t cp = 0; cp < 0x10000; ++cp) bmp[cp] = FlagsOf(cp);
   }
   std::uint8_t Flags(char32_t cp) const { return cp < 0x10000 ? bmp[cp] : FlagsOf(cp); }
@@ -155,6 +172,8 @@ class Reader {
         for (; p < e && (count_ == 0 || count_ < nth_); ++p)
           if (letters_.cp1251[*p])
             Letter(std::string_view(reinterpret_cast<const char*>(p), 1), false);
+          else if (count_ == 0 && !letters_.cp1251_blank[*p])
+            marked_ = true;
         const unsigned char* r = e;
         while (r > p && !letters_.cp1251[r[-1]]) --r;
         if (r > p) last_.Point(std::string_view(reinterpret_cast<const char*>(r - 1), 1));
@@ -181,7 +200,10 @@ class Reader {
         continue;
       }
       after_cr_ = false;
-      if (letters_.cp1251[b]) Letter(std::string_view(reinterpret_cast<const char*>(p), 1), false);
+      if (letters_.cp1251[b])
+        Letter(std::string_view(reinterpret_cast<const char*>(p), 1), false);
+      else if (count_ == 0 && !letters_.cp1251_blank[b])
+        marked_ = true;
     }
   }
 
@@ -287,6 +309,7 @@ class Reader {
     last_cp_ = cp;
     last_flags_ = flags;
     cluster_letter_ = flags & kLetterFlag;
+    if (count_ == 0 && !(flags & (kLetterFlag | kBlankFlag))) marked_ = true;
     if (cluster_letter_) {
       cluster_own_.assign(before);
       cluster_start_ = at;
@@ -302,6 +325,7 @@ class Reader {
   void Invalid(const unsigned char* at) {
     after_cr_ = false;
     EndCluster(at);
+    if (count_ == 0) marked_ = true;
   }
 
   // Ends the character being read, whose bytes in this chunk end at `at`
@@ -346,9 +370,10 @@ class Reader {
 
   void EndLine() {
     if (count_ > 0) {
-      (*sink_)(LineLetter{line_, first_.view, last_.view, nth_letter_.view});
+      (*sink_)(LineLetter{line_, first_.view, last_.view, nth_letter_.view, marked_});
     }
     count_ = 0;
+    marked_ = false;
     first_.Clear();
     last_.Clear();
     nth_letter_.Clear();
@@ -364,6 +389,7 @@ class Reader {
   // The line being read.
   std::uint64_t line_ = 1;
   std::size_t count_ = 0;  // its letters so far
+  bool marked_ = false;    // something other than blanks came before its first letter
   Held first_, last_, nth_letter_;
   bool after_cr_ = false;  // the last byte was a CR, so an LF now ends no line
 
@@ -406,7 +432,8 @@ std::vector<OwnedLineLetter> ReadLineLetters(std::string_view text, Encoding enc
                                              std::size_t nth) {
   std::vector<OwnedLineLetter> lines;
   const LineLetters::Sink sink = [&](const LineLetter& l) {
-    lines.push_back({l.line, std::string(l.first), std::string(l.last), std::string(l.nth)});
+    lines.push_back(
+        {l.line, std::string(l.first), std::string(l.last), std::string(l.nth), l.marked});
   };
   LineLetters reader(encoding, nth);
   reader.Feed(text, sink);

@@ -12,7 +12,7 @@
 // window of the most recent lines, so a corpus of any size streams through.
 //
 // Score of a run of letters s = c1..cn (in nats):
-//   log P_lang(s) - log P_chance(s) + boundary and capital terms
+//   log P_lang(s) - log P_chance(s) + terms for the lines' shape
 // where P_lang reads s as a sequence of words (each a dictionary word with
 // its unigram probability, or an unseen word spelled by a letter 4-gram
 // model) and P_chance draws each letter independently with the frequency of
@@ -132,7 +132,9 @@ class Scanner {
   // The next line that holds a letter: its number (increasing; a gap in the
   // numbers means lines without letters between) and its letter as written
   // in UTF-8, one character. A letter outside the alphabet ends any run.
-  void Add(std::uint64_t line, std::string_view letter);
+  // `marked`: something other than blanks comes before the line's first
+  // letter (LineLetter::marked), as on a line that signs a quotation.
+  void Add(std::uint64_t line, std::string_view letter, bool marked = false);
   // Ends the text: reports what is left.
   void Finish();
 

@@ -39,6 +39,11 @@ struct LineLetter {
   std::string_view first;  // the first letter
   std::string_view last;   // the last letter (the same as `first` on a one-letter line)
   std::string_view nth;    // the N-th letter; empty if N was not asked or the line is too short
+  // Something other than blanks comes before the first letter: a dash, a
+  // quotation mark, a digit ("\t\t-- Author", "— Yes?"). Blanks are spaces,
+  // controls such as the tab, and format characters such as the byte order
+  // mark; an invalid byte is no blank.
+  bool marked = false;
 };
 
 // Reads the letters down the lines of a text fed in chunks of any size (a
@@ -78,6 +83,7 @@ struct OwnedLineLetter {
   std::string first;
   std::string last;
   std::string nth;
+  bool marked = false;
 
   bool operator==(const OwnedLineLetter&) const = default;
 };
