@@ -279,7 +279,9 @@ TEST(FindScore, LongWordsAndWholeNamesBeatShortOnes) {
   EXPECT_GT(score("АХМАТОВА"), 0.0);
   // Surnames the dictionary lacks, in the cases of a dedication, come out
   // whole, as one word.
-  for (const std::string name : {"АХМАТОВОЙ", "ГУМИЛЕВУ", "КАРДОВСКОЙ", "ЖУКОВОЙ"}) {
+  // Some break the rules of the language's letters ("зм", "шц").
+  for (const std::string name :
+       {"АХМАТОВОЙ", "ГУМИЛЕВУ", "КАРДОВСКОЙ", "ЖУКОВОЙ", "КУЗМИНУ", "ЛИВШИЦ"}) {
     std::string text;
     for (const auto& letter : CodePoints(name)) text += letter + "аша\n";
     const auto found = Scan(text, "ru");

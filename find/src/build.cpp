@@ -411,8 +411,14 @@ std::string BuildModel(std::string_view name, std::string_view dic, std::string_
         &gram1 = common.g1;
 
   // The letter 4-gram, each order smoothed towards the one below it (a
-  // Dirichlet prior of weight kPrior), the lowest towards uniform.
+  // Dirichlet prior of weight kPrior), the lowest towards uniform. Learnt
+  // from millions of forms, it is all but sure that three letters it has
+  // seen thousands of times are never followed by a letter it has not seen
+  // after them: "м" after "куз" cost 19.7 nats, and "Кузмину" 35 (22 by
+  // chance). Names break such rules; so kPairShare of each letter's
+  // probability comes from the letter before it alone.
   constexpr double kPrior = 3.0;
+  constexpr double kPairShare = 0.15;
   std::vector<float> ngram(S * S * S * S);
   {
     auto total = [&](const std::vector<double>& g, std::size_t base) {
@@ -420,6 +426,7 @@ std::string BuildModel(std::string_view name, std::string_view dic, std::string_
       for (unsigned c = 0; c < S; ++c) t += g[base + c];
       return t;
     };
+
     const double t1 = total(gram1, 0);
     for (unsigned a = 0; a < S; ++a)
       for (unsigned b = 0; b < S; ++b)
@@ -432,7 +439,8 @@ std::string BuildModel(std::string_view name, std::string_view dic, std::string_
             const double p2 = (gram2[d * S + c] + kPrior * p1) / (t2 + kPrior);
             const double p3 = (gram3[(b * S + d) * S + c] + kPrior * p2) / (t3 + kPrior);
             const double p4 = (gram4[((a * S + b) * S + d) * S + c] + kPrior * p3) / (t4 + kPrior);
-            ngram[((a * S + b) * S + d) * S + c] = static_cast<float>(std::log(p4));
+            ngram[((a * S + b) * S + d) * S + c] =
+                static_cast<float>(std::log((1 - kPairShare) * p4 + kPairShare * p2));
           }
         }
   }
