@@ -45,16 +45,17 @@ constexpr double kPriorWeight = 64;
 // Among them, how often each letter followed each letter two lines above it,
 // weighed against this many pairs' worth of the frequencies above.
 constexpr double kPairWeight = 4;
-// The probability that an acrostic's line is followed by a line without
-// letters (a stanza break) before its next line, and the prior share of such
-// breaks among the lines of a text.
-// After a stanza's first line a break hardly ever comes: a stanza of one
-// line is rare in verse, and the rule in files of one-line records.
+// The probability that a line of an acrostic is followed by a line without
+// letters (a stanza break) before its next line, and the share of such
+// breaks in a text before the lines before are seen. After a stanza's first
+// line a break hardly ever comes: a stanza of one line is rare in verse, and
+// the rule in files of one-line records.
 constexpr double kBreakInAcrostic = 0.15;
 constexpr double kBreakAfterOneLine = 0.02;
 constexpr double kBreakPrior = 0.2;
-// The probability that an acrostic's line has something other than blanks
-// before its first letter (a dash, a quotation mark), and its prior share.
+// The probability that a line of an acrostic has something other than blanks
+// before its first letter (a dash of dialogue, a quotation mark), and the
+// share of such lines in a text before the lines before are seen.
 constexpr double kMarkedInAcrostic = 0.1;
 constexpr double kMarkedPrior = 0.1;
 
@@ -112,11 +113,14 @@ class Scanner::Impl {
     s.boundary = 0;
     if (s.letter >= 0) {
       const bool capital = StartsWithCapital(letter);
-      capital_now_ = capital;
       gain = -LocalChance(s.letter);
-      if (direction_ == Direction::First) gain += CapitalTerm();
-      if (count_ > 0) s.boundary = BreakTerm(s.gap_before, block);
-      gain += s.boundary + MarkTerm(marked);
+      // A capital is the poet's where the first letters are read.
+      if (direction_ == Direction::First)
+        gain += ShapeTerm(capital, recent_capitals_, kCapitalInAcrostic, 0.5);
+      if (count_ > 0)
+        s.boundary = ShapeTerm(s.gap_before, recent_gaps_,
+                               block <= 1 ? kBreakAfterOneLine : kBreakInAcrostic, kBreakPrior);
+      gain += s.boundary + ShapeTerm(marked, recent_marked_, kMarkedInAcrostic, kMarkedPrior);
       Remember(s.letter, capital, count_ > 0 && s.gap_before, marked);
     } else {
       before_[0] = before_[1] = -1;
@@ -173,27 +177,16 @@ class Scanner::Impl {
                     (recent_above_[above] + kPairWeight));
   }
 
-  // How much likelier the line's capital (or its lack) is in an acrostic than
-  // in the lines just before.
-  double CapitalTerm() const {
-    const double f = (recent_capitals_ + kPriorWeight * 0.5) / (recent_size_ + kPriorWeight);
-    return capital_now_ ? std::log(kCapitalInAcrostic / f)
-                        : std::log((1 - kCapitalInAcrostic) / (1 - f));
-  }
-
-  // How much likelier a break between two lines (or its lack) is in an
-  // acrostic than in the lines just before. A run over one-line records,
-  // each between blank lines, is no poem.
-  // `lines`: the lines of the block the break (or its lack) would end.
-  double BreakTerm(bool gap, std::uint64_t lines) const {
-    const double f = (recent_gaps_ + kPriorWeight * kBreakPrior) / (recent_size_ + kPriorWeight);
-    const double p = lines <= 1 ? kBreakAfterOneLine : kBreakInAcrostic;
-    return gap ? std::log(p / f) : std::log((1 - p) / (1 - f));
-  }
-
-  double MarkTerm(bool marked) const {
-    const double f = (recent_marked_ + kPriorWeight * kMarkedPrior) / (recent_size_ + kPriorWeight);
-    return marked ? std::log(kMarkedInAcrostic / f) : std::log((1 - kMarkedInAcrostic) / (1 - f));
+  // How much likelier a line's shape (its capital, the break before it, a
+  // mark before its first letter: `has` or not) is in an acrostic, where
+  // lines have it with probability `in_acrostic`, than in the lines just
+  // before, `recent` of which had it, drawn towards the share `prior`. A
+  // run over one-line records or over the signatures of quotations, each a
+  // shape rare in verse, pays for each line where the text is full of them.
+  double ShapeTerm(bool has, int recent, double in_acrostic, double prior) const {
+    const double f =
+        (recent + kPriorWeight * prior) / (static_cast<double>(recent_size_) + kPriorWeight);
+    return has ? std::log(in_acrostic / f) : std::log((1 - in_acrostic) / (1 - f));
   }
 
   void Remember(int letter, bool capital, bool gap, bool marked) {
@@ -359,7 +352,6 @@ class Scanner::Impl {
   int recent_under_[kMaxLetters][kMaxLetters] = {}, recent_above_[kMaxLetters] = {};
   // The letters of the last line and the one before it; -1 after a foreign letter.
   std::int8_t before_[2] = {-1, -1};
-  bool capital_now_ = false;
   bool finished_ = false;
   // Places found, not yet reported: apart, in the order of the lines.
   struct Place {
