@@ -90,8 +90,8 @@ std::vector<OwnedLineLetter> ReadInChunks(std::string_view text, Encoding encodi
                                           std::uint32_t seed) {
   std::vector<OwnedLineLetter> lines;
   const bukvoplet::LineLetters::Sink sink = [&](const bukvoplet::LineLetter& l) {
-    lines.push_back(
-        {l.line, std::string(l.first), std::string(l.last), std::string(l.nth), l.marked});
+    lines.push_back({l.line, std::string(l.first), std::string(l.last), std::string(l.nth),
+                     l.marked, l.letters});
   };
   bukvoplet::LineLetters reader(encoding, nth);
   std::minstd_rand rng(seed | 1);
@@ -141,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(got.line == l + 1);
     Check(got.first == letters.front());
     Check(got.last == letters.back());
+    Check(got.letters == letters.size());
     Check(got.nth == (nth > 0 && nth <= letters.size() ? letters[nth - 1] : std::string_view()));
     Check(lines[l].find(got.last) != std::string_view::npos);
     // Before the first letter: where that is all ASCII, the line is marked

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
@@ -33,6 +34,13 @@ std::string Marks(const std::vector<OwnedLineLetter>& lines) {
   return out;
 }
 
+// How many letters each line holds.
+std::vector<std::size_t> Counts(const std::vector<OwnedLineLetter>& lines) {
+  std::vector<std::size_t> out;
+  for (const auto& l : lines) out.push_back(l.letters);
+  return out;
+}
+
 std::string LineNumbers(const std::vector<OwnedLineLetter>& lines) {
   std::string out;
   for (const auto& l : lines) out += (out.empty() ? "" : ",") + std::to_string(l.line);
@@ -44,8 +52,8 @@ std::vector<OwnedLineLetter> ReadInPieces(std::string_view text, Encoding encodi
                                           const std::vector<std::size_t>& cuts) {
   std::vector<OwnedLineLetter> lines;
   const LineLetters::Sink sink = [&](const LineLetter& l) {
-    lines.push_back(
-        {l.line, std::string(l.first), std::string(l.last), std::string(l.nth), l.marked});
+    lines.push_back({l.line, std::string(l.first), std::string(l.last), std::string(l.nth),
+                     l.marked, l.letters});
   };
   LineLetters reader(encoding, nth);
   std::size_t at = 0;
@@ -106,6 +114,10 @@ TEST(LineLetters, Table) {
     EXPECT_EQ(Picked(lines, LinePick::Nth), c.third);
     EXPECT_EQ(LineNumbers(lines), c.lines);
     EXPECT_EQ(Marks(lines), c.marks);
+    // Every letter of the text is counted on its line.
+    const auto counts = Counts(lines);
+    EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), std::size_t{0}),
+              LettersOf(c.text).size());
     EXPECT_EQ(LineLettersOf(c.text, LinePick::First), c.first);
     EXPECT_EQ(LineLettersOf(c.text, LinePick::Last), c.last);
     EXPECT_EQ(LineLettersOf(c.text, LinePick::Nth, Encoding::Utf8, 3), c.third);
@@ -127,6 +139,7 @@ TEST(LineLetters, Cp1251GivesCp1251Letters) {
     EXPECT_EQ(Picked(lines, LinePick::Nth), Utf8ToCp1251(c.third).value());
     EXPECT_EQ(LineNumbers(lines), c.lines);
     EXPECT_EQ(Marks(lines), c.marks);
+    EXPECT_EQ(Counts(lines), Counts(ReadLineLetters(c.text, Encoding::Utf8, 3)));
   }
   EXPECT_GE(converted, 8);
   // Ё and the other Cyrillic letters of the code page, and no other bytes.
@@ -147,8 +160,8 @@ TEST(LineLetters, NthLetterCountsLettersOnly) {
   // A line too short for the N-th letter still gives its first and last.
   const auto lines = ReadLineLetters(text, Encoding::Utf8, 5);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], (OwnedLineLetter{2, "Я", "Я", ""}));
-  EXPECT_EQ(lines[0], (OwnedLineLetter{1, "А", "т", "т", true}));
+  EXPECT_EQ(lines[1], (OwnedLineLetter{2, "Я", "Я", "", false, 1}));
+  EXPECT_EQ(lines[0], (OwnedLineLetter{1, "А", "т", "т", true, 5}));
 }
 
 TEST(LineLetters, WtfLoneSurrogatesAreNoLetters) {
@@ -210,8 +223,9 @@ TEST(LineLetters, LongLine) {
   for (std::size_t i = 4093; i < line.size(); i += 4093) cuts.push_back(i);
   const auto lines = ReadInPieces(line + "\nx", Encoding::Utf8, 3, cuts);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], (OwnedLineLetter{1, "a", "Я\u0308", "a"}));
-  EXPECT_EQ(lines[1], (OwnedLineLetter{2, "x", "x", ""}));
+  // And every letter of it is counted.
+  EXPECT_EQ(lines[0], (OwnedLineLetter{1, "a", "Я\u0308", "a", false, 200001}));
+  EXPECT_EQ(lines[1], (OwnedLineLetter{2, "x", "x", "", false, 1}));
 }
 
 TEST(LineLetters, FinishEndsTheReader) {

@@ -177,6 +177,7 @@ class Reader {
         const unsigned char* r = e;
         while (r > p && !letters_.cp1251[r[-1]]) --r;
         if (r > p) last_.Point(std::string_view(reinterpret_cast<const char*>(r - 1), 1));
+        for (const unsigned char* q = p; q < r; ++q) count_ += letters_.cp1251[*q];
         p = e;
       }
       if (p < end) LineBreak(*p++);
@@ -370,7 +371,7 @@ class Reader {
 
   void EndLine() {
     if (count_ > 0) {
-      (*sink_)(LineLetter{line_, first_.view, last_.view, nth_letter_.view, marked_});
+      (*sink_)(LineLetter{line_, first_.view, last_.view, nth_letter_.view, marked_, count_});
     }
     count_ = 0;
     marked_ = false;
@@ -432,8 +433,8 @@ std::vector<OwnedLineLetter> ReadLineLetters(std::string_view text, Encoding enc
                                              std::size_t nth) {
   std::vector<OwnedLineLetter> lines;
   const LineLetters::Sink sink = [&](const LineLetter& l) {
-    lines.push_back(
-        {l.line, std::string(l.first), std::string(l.last), std::string(l.nth), l.marked});
+    lines.push_back({l.line, std::string(l.first), std::string(l.last), std::string(l.nth),
+                     l.marked, l.letters});
   };
   LineLetters reader(encoding, nth);
   reader.Feed(text, sink);

@@ -44,6 +44,7 @@ struct LineLetter {
   // controls such as the tab, and format characters such as the byte order
   // mark; an invalid byte is no blank.
   bool marked = false;
+  std::size_t letters = 0;  // the letters on the line
 };
 
 // Reads the letters down the lines of a text fed in chunks of any size (a
@@ -84,6 +85,7 @@ struct OwnedLineLetter {
   std::string last;
   std::string nth;
   bool marked = false;
+  std::size_t letters = 0;
 
   bool operator==(const OwnedLineLetter&) const = default;
 };
