@@ -178,8 +178,8 @@ class Finder {
         last = last_utf8;
       }
       for (std::size_t i = 0; i < scanners.size(); i += 2) {
-        scanners[i].Add(l.line, first, l.marked);
-        scanners[i + 1].Add(l.line, last, l.marked);
+        scanners[i].Add(l.line, first, {l.marked, l.letters});
+        scanners[i + 1].Add(l.line, last, {l.marked, l.letters});
       }
     };
     std::vector<char> buffer(kChunk);

@@ -139,8 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       });
     bukvoplet::LineLetters reader(encoding);
     auto sink = [&](const bukvoplet::LineLetter& l) {
-      scanners[0].Add(l.line, Utf8(l.first, encoding), l.marked);
-      scanners[1].Add(l.line, Utf8(l.last, encoding), l.marked);
+      scanners[0].Add(l.line, Utf8(l.first, encoding), {l.marked, l.letters});
+      scanners[1].Add(l.line, Utf8(l.last, encoding), {l.marked, l.letters});
     };
     for (std::size_t at = 0; at < text.size();) {
       const std::size_t n = std::min<std::size_t>(text.size() - at, 1 + chunks() % 64);

@@ -46,7 +46,7 @@ std::vector<Found> Scan(const std::string& text, const std::string& lang,
   std::vector<Found> found;
   Scanner scanner(Model(lang), direction, [&](Found&& f) { found.push_back(std::move(f)); });
   for (const auto& l : bukvoplet::ReadLineLetters(text))
-    scanner.Add(l.line, direction == Direction::First ? l.first : l.last, l.marked);
+    scanner.Add(l.line, direction == Direction::First ? l.first : l.last, {l.marked, l.letters});
   scanner.Finish();
   std::sort(found.begin(), found.end(),
             [](const Found& a, const Found& b) { return a.score > b.score; });
@@ -215,8 +215,9 @@ TEST(FindScore, QuotationsSignedByOneAuthorSpellNothing) {
 TEST(FindScore, SignaturesAreNoLinesOfAPoem) {
   // Sayings, each signed on the line below, as in a fortune file; at the
   // end the sayings' and the signatures' initials together read НИКОЛАЮ
-  // БЕРНЕРУ. Lines like these, with the names not set off by a dash, could
-  // be a poem's; with the dash they are signatures, and score less.
+  // БЕРНЕРУ. Lines like these, as long as each other and with the names
+  // not set off by a dash, could be a poem's; with the dash they are
+  // signatures, and score less.
   std::vector<std::string> initials;
   std::istringstream prose(kProse);
   for (std::string word; prose >> word;) initials.push_back(CodePoints(word)[0]);
@@ -225,7 +226,7 @@ TEST(FindScore, SignaturesAreNoLinesOfAPoem) {
   auto records = [&](const std::string& sign) {
     std::string text;
     for (std::size_t i = 0; i + 1 < initials.size(); i += 2)
-      text += initials[i] + "ыло сказано.\n" + sign + initials[i + 1] + "ойлов\n%\n";
+      text += initials[i] + "ыло сказано.\n" + sign + initials[i + 1] + "ойлов Петрович\n%\n";
     return Scan(text, "ru");
   };
   const auto plain = records("");
@@ -234,6 +235,32 @@ TEST(FindScore, SignaturesAreNoLinesOfAPoem) {
   EXPECT_EQ(plain.front().letters, "НИКОЛАЮБЕРНЕРУ");
   const double best_signed = signed_.empty() ? 0.0 : signed_.front().score;
   EXPECT_LT(best_signed, plain.front().score - 5);
+}
+
+TEST(FindScore, LinesOfAPoemAreAlikeInLength) {
+  // In ragged text (a short line, a long one), НИКОЛАЮ БЕРНЕРУ down lines as
+  // long as each other, as a poem's are, and down lines as ragged as the
+  // text around.
+  std::vector<std::string> initials;
+  std::istringstream prose(kProse);
+  for (std::string word; prose >> word;) initials.push_back(CodePoints(word)[0]);
+  const std::string short_line = "ыло.\n",
+                    long_line = "ыло сказано и забыто навсегда всеми людьми.\n";
+  std::string ragged;
+  for (std::size_t i = 0; i < initials.size(); ++i)
+    ragged += initials[i] + (i % 2 ? long_line : short_line);
+  const auto name = CodePoints("НИКОЛАЮБЕРНЕРУ");
+  std::string alike = ragged, unlike = ragged;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    alike += name[i] + "ыло сказано и забыто.\n";
+    unlike += name[i] + (i % 2 ? long_line : short_line);
+  }
+  const auto poem = Scan(alike + "Конец", "ru");
+  const auto not_poem = Scan(unlike + "Конец", "ru");
+  ASSERT_FALSE(poem.empty());
+  EXPECT_EQ(poem.front().letters, "НИКОЛАЮБЕРНЕРУ");
+  const double best_unlike = not_poem.empty() ? 0.0 : not_poem.front().score;
+  EXPECT_LT(best_unlike, poem.front().score - 5);
 }
 
 TEST(FindScore, OneLineRecordsSpellNothing) {

@@ -58,6 +58,14 @@ constexpr double kBreakPrior = 0.2;
 // share of such lines in a text before the lines before are seen.
 constexpr double kMarkedInAcrostic = 0.1;
 constexpr double kMarkedPrior = 0.1;
+// The lines of a poem are alike in length: of two lines one after the other,
+// one holds at most kLengthRatio times as many letters as the other, in
+// an acrostic with the probability kAlikeInAcrostic (97 % of the pairs of
+// lines in the benchmark's poems, 24 % in the Russian fortune files), and in
+// a text before the lines before are seen with kAlikePrior.
+constexpr double kLengthRatio = 1.65;
+constexpr double kAlikeInAcrostic = 0.8;
+constexpr double kAlikePrior = 0.8;
 
 std::string Lowercase(std::string_view s) {
   std::string out;
@@ -99,7 +107,7 @@ class Scanner::Impl {
     At(0).prefix = 0;
   }
 
-  void Add(std::uint64_t line, std::string_view letter, bool marked) {
+  void Add(std::uint64_t line, std::string_view letter, LineShape shape) {
     if (finished_) return;
     Slot& s = At(count_);
     s.letter = static_cast<std::int8_t>(lang_.LetterOf(letter));
@@ -109,6 +117,8 @@ class Scanner::Impl {
     last_line_ = line;
     const std::uint64_t block = block_lines_;  // the lines of the block before this line
     block_lines_ = s.gap_before ? 1 : block_lines_ + 1;
+    const std::size_t letters_before = letters_before_;  // on the last line
+    letters_before_ = shape.letters;
     double gain = 0;
     s.boundary = 0;
     if (s.letter >= 0) {
@@ -120,8 +130,13 @@ class Scanner::Impl {
       if (count_ > 0)
         s.boundary = ShapeTerm(s.gap_before, recent_gaps_,
                                block <= 1 ? kBreakAfterOneLine : kBreakInAcrostic, kBreakPrior);
-      gain += s.boundary + ShapeTerm(marked, recent_marked_, kMarkedInAcrostic, kMarkedPrior);
-      Remember(s.letter, capital, count_ > 0 && s.gap_before, marked);
+      gain += s.boundary + ShapeTerm(shape.marked, recent_marked_, kMarkedInAcrostic, kMarkedPrior);
+      const bool lengths = shape.letters > 0 && letters_before > 0;
+      const bool alike = lengths && static_cast<double>(std::max(shape.letters, letters_before)) <=
+                                        kLengthRatio * static_cast<double>(
+                                                           std::min(shape.letters, letters_before));
+      if (lengths) gain += ShapeTerm(alike, recent_alike_, kAlikeInAcrostic, kAlikePrior);
+      Remember(s.letter, capital, count_ > 0 && s.gap_before, shape.marked, alike);
     } else {
       before_[0] = before_[1] = -1;
     }
@@ -178,24 +193,25 @@ class Scanner::Impl {
   }
 
   // How much likelier a line's shape (its capital, the break before it, a
-  // mark before its first letter: `has` or not) is in an acrostic, where
-  // lines have it with probability `in_acrostic`, than in the lines just
-  // before, `recent` of which had it, drawn towards the share `prior`. A
-  // run over one-line records or over the signatures of quotations, each a
-  // shape rare in verse, pays for each line where the text is full of them.
+  // mark before its first letter, a length like the last line's: `has` or not) is in an acrostic,
+  // where lines have it with probability `in_acrostic`, than in the lines just before, `recent` of
+  // which had it, drawn towards the share `prior`. A run over one-line records or over the
+  // signatures of quotations, each a shape rare in verse, pays for each line where the text is full
+  // of them.
   double ShapeTerm(bool has, int recent, double in_acrostic, double prior) const {
     const double f =
         (recent + kPriorWeight * prior) / (static_cast<double>(recent_size_) + kPriorWeight);
     return has ? std::log(in_acrostic / f) : std::log((1 - in_acrostic) / (1 - f));
   }
 
-  void Remember(int letter, bool capital, bool gap, bool marked) {
+  void Remember(int letter, bool capital, bool gap, bool marked, bool alike) {
     if (recent_size_ == kRecent) {
       const auto& old = recent_[recent_at_];
       --recent_count_[old.letter];
       recent_capitals_ -= old.capital;
       recent_gaps_ -= old.gap;
       recent_marked_ -= old.marked;
+      recent_alike_ -= old.alike;
       if (old.above >= 0) {
         --recent_under_[old.above][old.letter];
         --recent_above_[old.above];
@@ -203,12 +219,13 @@ class Scanner::Impl {
       --recent_size_;
     }
     const std::int8_t above = before_[1];
-    recent_[recent_at_] = {static_cast<std::uint8_t>(letter), capital, gap, marked, above};
+    recent_[recent_at_] = {static_cast<std::uint8_t>(letter), capital, gap, marked, alike, above};
     recent_at_ = (recent_at_ + 1) % kRecent;
     ++recent_count_[letter];
     recent_capitals_ += capital;
     recent_gaps_ += gap;
     recent_marked_ += marked;
+    recent_alike_ += alike;
     if (above >= 0) {
       ++recent_under_[above][letter];
       ++recent_above_[above];
@@ -337,17 +354,20 @@ class Scanner::Impl {
   ScanOptions options_;
   std::vector<Slot> ring_ = std::vector<Slot>(kRing);
   std::uint64_t count_ = 0, next_start_ = 0, last_line_ = 0;
-  std::uint64_t block_lines_ = 0;  // lines with letters since the last line without
+  std::uint64_t block_lines_ = 0;   // lines with letters since the last line without
+  std::size_t letters_before_ = 0;  // on the last line with letters, if known
   struct Recent {
     std::uint8_t letter = 0;
     bool capital = false;
     bool gap = false;        // a line without letters came before it
     bool marked = false;     // something other than blanks before its first letter
+    bool alike = false;      // as long as the line before it
     std::int8_t above = -1;  // the letter two lines above, if any
   };
   Recent recent_[kRecent];
   std::size_t recent_at_ = 0, recent_size_ = 0;
-  int recent_count_[kMaxLetters] = {}, recent_capitals_ = 0, recent_gaps_ = 0, recent_marked_ = 0;
+  int recent_count_[kMaxLetters] = {}, recent_capitals_ = 0, recent_gaps_ = 0, recent_marked_ = 0,
+      recent_alike_ = 0;
   // recent_under_[a][c]: letter c two lines under letter a; recent_above_[a]: under a at all.
   int recent_under_[kMaxLetters][kMaxLetters] = {}, recent_above_[kMaxLetters] = {};
   // The letters of the last line and the one before it; -1 after a foreign letter.
@@ -367,8 +387,8 @@ Scanner::Scanner(const Language& language, Direction direction, Sink sink, ScanO
 Scanner::~Scanner() = default;
 Scanner::Scanner(Scanner&&) noexcept = default;
 Scanner& Scanner::operator=(Scanner&&) noexcept = default;
-void Scanner::Add(std::uint64_t line, std::string_view letter, bool marked) {
-  impl_->Add(line, letter, marked);
+void Scanner::Add(std::uint64_t line, std::string_view letter, LineShape shape) {
+  impl_->Add(line, letter, shape);
 }
 void Scanner::Finish() { impl_->Finish(); }
 

@@ -103,6 +103,15 @@ class Language {
 
 enum class Direction { First, Last };
 
+// What a line looks like, beyond its letter (see bukvoplet::LineLetter).
+struct LineShape {
+  // Something other than blanks comes before the first letter, as on a line
+  // that signs a quotation ("\t\t-- Вольтер").
+  bool marked = false;
+  // The letters on the line; 0 if not known.
+  std::size_t letters = 0;
+};
+
 // One place where the letters spell words.
 struct Found {
   std::uint64_t first_line = 0;  // from 1, as the lines were numbered
@@ -132,9 +141,8 @@ class Scanner {
   // The next line that holds a letter: its number (increasing; a gap in the
   // numbers means lines without letters between) and its letter as written
   // in UTF-8, one character. A letter outside the alphabet ends any run.
-  // `marked`: something other than blanks comes before the line's first
-  // letter (LineLetter::marked), as on a line that signs a quotation.
-  void Add(std::uint64_t line, std::string_view letter, bool marked = false);
+  // `shape` tells how the line looks, as far as the caller knows.
+  void Add(std::uint64_t line, std::string_view letter, LineShape shape = {});
   // Ends the text: reports what is left.
   void Finish();
 
