@@ -263,6 +263,35 @@ TEST(FindScore, LinesOfAPoemAreAlikeInLength) {
   EXPECT_LT(best_unlike, poem.front().score - 5);
 }
 
+TEST(FindScore, TwoPoemsCloseTogetherAreTwoPlaces) {
+  // Signed sayings, the sonnet, sayings all signed by one author, then
+  // АННЕ down four lines. A run from the sonnet through the sayings to АННЕ
+  // scores less than the sonnet and used to hide АННЕ: it is a place of
+  // its own.
+  std::vector<std::string> initials;
+  std::istringstream prose(kProse);
+  for (std::string word; prose >> word;) initials.push_back(CodePoints(word)[0]);
+  auto sayings = [&](std::size_t count, const std::string& author) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < count; i += 2)
+      out += initials[i] + "ыло сказано.\n\t\t-- " +
+             (author.empty() ? initials[i + 1] + "ойлов" : author) + "\n%\n";
+    return out;
+  };
+  std::string text = sayings(initials.size(), "") + kBerner + "%\n" + sayings(16, "Евгений Кащеев");
+  const std::uint64_t anne =
+      static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  for (const auto& letter : CodePoints("АННЕ")) text += letter + "ад тихий сад в ночи\n";
+  const auto found = Scan(text, "ru");
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found.front().letters, "НИКОЛАЮБЕРНЕРУ");
+  const auto it =
+      std::find_if(found.begin(), found.end(), [](const Found& f) { return f.letters == "АННЕ"; });
+  ASSERT_NE(it, found.end());
+  EXPECT_EQ(it->first_line, anne);
+  EXPECT_EQ(it->last_line, anne + 3);
+}
+
 TEST(FindScore, OneLineRecordsSpellNothing) {
   // A file of one-line sayings, each between separators, as fortune files
   // are: their initials spell ПРЕДСТАВЛЕНИЕ, a long word of the dictionary,

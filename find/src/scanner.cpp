@@ -127,15 +127,17 @@ class Scanner::Impl {
       // A capital is the poet's where the first letters are read.
       if (direction_ == Direction::First)
         gain += ShapeTerm(capital, recent_capitals_, kCapitalInAcrostic, 0.5);
+      // What lies between this line and the one before - a break or none,
+      // lengths alike or not - counts only where a run holds both lines.
       if (count_ > 0)
         s.boundary = ShapeTerm(s.gap_before, recent_gaps_,
                                block <= 1 ? kBreakAfterOneLine : kBreakInAcrostic, kBreakPrior);
-      gain += s.boundary + ShapeTerm(shape.marked, recent_marked_, kMarkedInAcrostic, kMarkedPrior);
       const bool lengths = shape.letters > 0 && letters_before > 0;
       const bool alike = lengths && static_cast<double>(std::max(shape.letters, letters_before)) <=
                                         kLengthRatio * static_cast<double>(
                                                            std::min(shape.letters, letters_before));
-      if (lengths) gain += ShapeTerm(alike, recent_alike_, kAlikeInAcrostic, kAlikePrior);
+      if (lengths) s.boundary += ShapeTerm(alike, recent_alike_, kAlikeInAcrostic, kAlikePrior);
+      gain += s.boundary + ShapeTerm(shape.marked, recent_marked_, kMarkedInAcrostic, kMarkedPrior);
       Remember(s.letter, capital, count_ > 0 && s.gap_before, shape.marked, alike);
     } else {
       before_[0] = before_[1] = -1;
@@ -143,6 +145,7 @@ class Scanner::Impl {
     ++count_;
     Slot& next = At(count_);
     next.best = kNone;
+    next.starts = {};
     next.prefix = s.prefix + gain;
     while (next_start_ + kMaxWord <= count_) Process(next_start_++);
   }
@@ -157,6 +160,12 @@ class Scanner::Impl {
   }
 
  private:
+  struct Starts {
+    std::uint64_t after = 0;  // the letter it was asked from; 0: not asked
+    double any = kNone, edge = kNone;
+    std::uint64_t any_at = 0, edge_at = 0;
+  };
+
   // Slot i holds letter i and the boundary just before it.
   struct Slot {
     std::int8_t letter = -1;
@@ -164,7 +173,8 @@ class Scanner::Impl {
     std::uint64_t line = 0;
     std::string text;
     double prefix = 0;    // the chance terms of the letters before this boundary, summed
-    double boundary = 0;  // the term of the break (or its lack) before this letter
+    double boundary = 0;  // the terms of what lies between this line and the one before
+    Starts starts;        // StartsAfter's answer for the run ending here
     // The best run ending at this boundary, its last word's start, its start.
     double best = kNone;
     std::uint64_t from = 0, run_start = 0;
@@ -239,9 +249,7 @@ class Scanner::Impl {
   void Process(std::uint64_t i) {
     Consider(i, false);
     Slot& here = At(i);
-    const bool edge = here.gap_before;
-    // A run starting here has no break before its first letter to pay for.
-    const double fresh = (edge ? kEdgeBonus : 0.0) - here.boundary;
+    const double fresh = Fresh(i);
     if (here.best > fresh && i - here.run_start < kMaxRun) {
       here.start = here.best;
       here.start_run = here.run_start;
@@ -289,6 +297,41 @@ class Scanner::Impl {
     }
   }
 
+  // Where the run ending at boundary b might start instead, at one of its
+  // words from letter `after` on (and after its start): the best of
+  // Fresh(e) - At(e).start over those words' starts e, and the best over
+  // those at an edge. The run to b continues the run to the start of its
+  // last word, so each boundary keeps its answer for the next.
+  const Starts& StartsAfter(std::uint64_t b, std::uint64_t after, std::uint64_t run_start) {
+    Slot& s = At(b);
+    if (s.starts.after == after) return s.starts;
+    Starts found;
+    found.after = after;
+    const std::uint64_t e = s.from;
+    if (e >= after && e > run_start) {
+      found = StartsAfter(e, after, run_start);
+      const double here = Fresh(e) - At(e).start;
+      if (here > found.any) {
+        found.any = here;
+        found.any_at = e;
+      }
+      if (At(e).gap_before && here > found.edge) {
+        found.edge = here;
+        found.edge_at = e;
+      }
+    }
+    s.starts = found;
+    return s.starts;
+  }
+
+  // What a run starting at letter i starts with: the bonus of a run that
+  // starts at a poem's or stanza's edge; and it has nothing between its
+  // first line and the one before to pay for.
+  double Fresh(std::uint64_t i) {
+    const Slot& here = At(i);
+    return (here.gap_before ? kEdgeBonus : 0.0) - here.boundary;
+  }
+
   // The best run ending at boundary b is final: keep it if it is good.
   // Overlapping runs are one place: the best of them is reported, once no
   // run still to come can overlap it.
@@ -297,12 +340,32 @@ class Scanner::Impl {
     const Slot& s = At(b);
     if (s.best == kNone) return;
     const bool edge = at_end || At(b).gap_before;
-    const std::uint64_t start = s.run_start;
-    double score = s.best;
-    if (edge) score += At(start).gap_before ? kEdgeBonus + kWholeBonus : kEdgeBonus;
+    auto end_bonus = [&](std::uint64_t start) {
+      return edge ? (At(start).gap_before ? kEdgeBonus + kWholeBonus : kEdgeBonus) : 0.0;
+    };
+    std::uint64_t start = s.run_start;
+    double score = s.best + end_bonus(start);
     if (score < options_.min_score) return;
     // Runs come in the order of their ends, so those this one overlaps are
-    // the last places held.
+    // the last places held. A run that reaches back into a better place
+    // than itself (two poems, and whatever lies between them read as words)
+    // hides no place of its own: the best part of it after that place,
+    // starting at one of its words, is one if it scores.
+    std::uint64_t after = 0;  // the end of the last better place it reaches into
+    for (auto it = held_.rbegin(); it != held_.rend() && it->end > start; ++it)
+      if (it->score >= score) {
+        after = it->end;
+        break;
+      }
+    if (after > 0) {
+      const Starts& starts = StartsAfter(b, after, start);
+      const double plain = starts.any + (edge ? kEdgeBonus : 0.0);
+      const double whole = starts.edge + (edge ? kEdgeBonus + kWholeBonus : 0.0);
+      const double tail = s.best + std::max(plain, whole);
+      if (tail < options_.min_score) return;
+      start = plain >= whole ? starts.any_at : starts.edge_at;
+      score = tail;
+    }
     Place place{start, b, score, {}};
     bool best = true;
     while (!held_.empty() && held_.back().end > start) {
