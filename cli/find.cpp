@@ -167,7 +167,8 @@ class Finder {
         scanners.emplace_back(*l, d, [&found, file, this](Found&& f) {
           found.push_back({std::move(f), file, seq_++});
         });
-    LineLetters reader(args_.encoding == Encoding::Cp1251 ? Encoding::Cp1251 : Encoding::Utf8);
+    LineLetters reader(args_.encoding == Encoding::Cp1251 ? Encoding::Cp1251 : Encoding::Utf8, 0,
+                       true);
     std::string first_utf8, last_utf8;
     auto sink = [&](const LineLetter& l) {
       std::string_view first = l.first, last = l.last;

@@ -93,7 +93,7 @@ std::vector<OwnedLineLetter> ReadInChunks(std::string_view text, Encoding encodi
     lines.push_back({l.line, std::string(l.first), std::string(l.last), std::string(l.nth),
                      l.marked, l.letters});
   };
-  bukvoplet::LineLetters reader(encoding, nth);
+  bukvoplet::LineLetters reader(encoding, nth, true);
   std::minstd_rand rng(seed | 1);
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t n = rng() % (std::size_t{1} << (rng() % 12));

@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       scanners.emplace_back(*model.language, d, [&found, d](Found&& f) {
         found[d == Direction::First ? 0 : 1].push_back(std::move(f));
       });
-    bukvoplet::LineLetters reader(encoding);
+    bukvoplet::LineLetters reader(encoding, 0, true);
     auto sink = [&](const bukvoplet::LineLetter& l) {
       scanners[0].Add(l.line, Utf8(l.first, encoding), {l.marked, l.letters});
       scanners[1].Add(l.line, Utf8(l.last, encoding), {l.marked, l.letters});

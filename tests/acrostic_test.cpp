@@ -55,7 +55,7 @@ std::vector<OwnedLineLetter> ReadInPieces(std::string_view text, Encoding encodi
     lines.push_back({l.line, std::string(l.first), std::string(l.last), std::string(l.nth),
                      l.marked, l.letters});
   };
-  LineLetters reader(encoding, nth);
+  LineLetters reader(encoding, nth, true);
   std::size_t at = 0;
   for (const std::size_t cut : cuts) {
     reader.Feed(text.substr(at, cut - at), sink);
@@ -162,6 +162,21 @@ TEST(LineLetters, NthLetterCountsLettersOnly) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], (OwnedLineLetter{2, "Я", "Я", "", false, 1}));
   EXPECT_EQ(lines[0], (OwnedLineLetter{1, "А", "т", "т", true, 5}));
+}
+
+TEST(LineLetters, CountsLettersOnlyWhenAsked) {
+  for (const Encoding encoding : {Encoding::Utf8, Encoding::Cp1251}) {
+    for (const bool count : {false, true}) {
+      std::vector<std::size_t> counts;
+      const LineLetters::Sink sink = [&](const LineLetter& l) { counts.push_back(l.letters); };
+      LineLetters reader(encoding, 0, count);
+      reader.Feed(encoding == Encoding::Cp1251 ? "abc d\nef\n" : "abc d\nеф\n", sink);
+      reader.Finish(sink);
+      const std::vector<std::size_t> want =
+          count ? std::vector<std::size_t>{4, 2} : std::vector<std::size_t>{0, 0};
+      EXPECT_EQ(counts, want) << (encoding == Encoding::Cp1251 ? "cp1251" : "utf-8");
+    }
+  }
 }
 
 TEST(LineLetters, WtfLoneSurrogatesAreNoLetters) {

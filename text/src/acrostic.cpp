@@ -110,8 +110,13 @@ class Reader {
   using Sink = LineLetters::Sink;
   using EachLetter = std::function<void(std::string_view)>;
 
-  Reader(Encoding encoding, std::size_t nth, const EachLetter* each_letter = nullptr)
-      : encoding_(encoding), nth_(nth), letters_(Letters()), each_letter_(each_letter) {}
+  Reader(Encoding encoding, std::size_t nth, bool count = false,
+         const EachLetter* each_letter = nullptr)
+      : encoding_(encoding),
+        nth_(nth),
+        count_letters_(count),
+        letters_(Letters()),
+        each_letter_(each_letter) {}
 
   void Feed(std::string_view chunk, const Sink& sink) {
     if (finished_) return;
@@ -177,7 +182,8 @@ class Reader {
         const unsigned char* r = e;
         while (r > p && !letters_.cp1251[r[-1]]) --r;
         if (r > p) last_.Point(std::string_view(reinterpret_cast<const char*>(r - 1), 1));
-        for (const unsigned char* q = p; q < r; ++q) count_ += letters_.cp1251[*q];
+        if (count_letters_)
+          for (const unsigned char* q = p; q < r; ++q) count_ += letters_.cp1251[*q];
         p = e;
       }
       if (p < end) LineBreak(*p++);
@@ -371,7 +377,8 @@ class Reader {
 
   void EndLine() {
     if (count_ > 0) {
-      (*sink_)(LineLetter{line_, first_.view, last_.view, nth_letter_.view, marked_, count_});
+      (*sink_)(LineLetter{line_, first_.view, last_.view, nth_letter_.view, marked_,
+                          count_letters_ ? count_ : 0});
     }
     count_ = 0;
     marked_ = false;
@@ -382,6 +389,7 @@ class Reader {
 
   const Encoding encoding_;
   const std::size_t nth_;
+  const bool count_letters_;  // LineLetter::letters asked for
   const ByteLetters& letters_;
   const EachLetter* const each_letter_;
   const Sink* sink_ = nullptr;
@@ -419,8 +427,8 @@ class LineLetters::Impl : public Reader {
   using Reader::Reader;
 };
 
-LineLetters::LineLetters(Encoding encoding, std::size_t nth)
-    : impl_(std::make_unique<Impl>(encoding, nth)) {}
+LineLetters::LineLetters(Encoding encoding, std::size_t nth, bool count)
+    : impl_(std::make_unique<Impl>(encoding, nth, count)) {}
 LineLetters::~LineLetters() = default;
 LineLetters::LineLetters(LineLetters&&) noexcept = default;
 LineLetters& LineLetters::operator=(LineLetters&&) noexcept = default;
@@ -436,7 +444,7 @@ std::vector<OwnedLineLetter> ReadLineLetters(std::string_view text, Encoding enc
     lines.push_back({l.line, std::string(l.first), std::string(l.last), std::string(l.nth),
                      l.marked, l.letters});
   };
-  LineLetters reader(encoding, nth);
+  LineLetters reader(encoding, nth, true);
   reader.Feed(text, sink);
   reader.Finish(sink);
   return lines;
@@ -477,7 +485,7 @@ std::vector<std::string> LettersOf(std::string_view text, Encoding encoding) {
   std::vector<std::string> letters;
   const Reader::EachLetter each = [&](std::string_view l) { letters.emplace_back(l); };
   const LineLetters::Sink none = [](const LineLetter&) {};
-  Reader reader(encoding, 0, &each);
+  Reader reader(encoding, 0, false, &each);
   reader.Feed(text, none);
   reader.Finish(none);
   return letters;

@@ -44,7 +44,9 @@ struct LineLetter {
   // controls such as the tab, and format characters such as the byte order
   // mark; an invalid byte is no blank.
   bool marked = false;
-  std::size_t letters = 0;  // the letters on the line
+  // The letters on the line, if the reader was asked to count them (0 if
+  // not: Windows-1251 text is read faster without).
+  std::size_t letters = 0;
 };
 
 // Reads the letters down the lines of a text fed in chunks of any size (a
@@ -57,7 +59,8 @@ class LineLetters {
   using Sink = std::function<void(const LineLetter&)>;
 
   // `nth` is the letter to give as LineLetter::nth, from 1; 0 asks for none.
-  explicit LineLetters(Encoding encoding = Encoding::Utf8, std::size_t nth = 0);
+  // `count` asks for LineLetter::letters.
+  explicit LineLetters(Encoding encoding = Encoding::Utf8, std::size_t nth = 0, bool count = false);
   ~LineLetters();
   LineLetters(LineLetters&&) noexcept;
   LineLetters& operator=(LineLetters&&) noexcept;
@@ -90,7 +93,8 @@ struct OwnedLineLetter {
   bool operator==(const OwnedLineLetter&) const = default;
 };
 
-// The letters of every line of `text` that holds a letter, in order.
+// The letters of every line of `text` that holds a letter, in order, their
+// letters counted.
 std::vector<OwnedLineLetter> ReadLineLetters(std::string_view text,
                                              Encoding encoding = Encoding::Utf8,
                                              std::size_t nth = 0);
