@@ -101,6 +101,15 @@ const char kProse[] =
     "Кошка спала на тёплой печи.\n"
     "Завтра снова пойдём к реке.\n";
 
+// The first letter of each word of the prose, in turn: initials as running
+// text has them, for lines made up around a hidden name.
+std::vector<std::string> ProseInitials() {
+  std::vector<std::string> initials;
+  std::istringstream prose(kProse);
+  for (std::string word; prose >> word;) initials.push_back(CodePoints(word)[0]);
+  return initials;
+}
+
 TEST(FindLanguage, ReadsLettersAsTheDictionaryDoes) {
   const Language& ru = Model("ru");
   const Language& en = Model("en");
@@ -218,9 +227,7 @@ TEST(FindScore, SignaturesAreNoLinesOfAPoem) {
   // БЕРНЕРУ. Lines like these, as long as each other and with the names
   // not set off by a dash, could be a poem's; with the dash they are
   // signatures, and score less.
-  std::vector<std::string> initials;
-  std::istringstream prose(kProse);
-  for (std::string word; prose >> word;) initials.push_back(CodePoints(word)[0]);
+  std::vector<std::string> initials = ProseInitials();
   const auto name = CodePoints("НИКОЛАЮБЕРНЕРУ");
   initials.insert(initials.end(), name.begin(), name.end());
   auto records = [&](const std::string& sign) {
@@ -241,9 +248,7 @@ TEST(FindScore, LinesOfAPoemAreAlikeInLength) {
   // In ragged text (a short line, a long one), НИКОЛАЮ БЕРНЕРУ down lines as
   // long as each other, as a poem's are, and down lines as ragged as the
   // text around.
-  std::vector<std::string> initials;
-  std::istringstream prose(kProse);
-  for (std::string word; prose >> word;) initials.push_back(CodePoints(word)[0]);
+  std::vector<std::string> initials = ProseInitials();
   const std::string short_line = "ыло.\n",
                     long_line = "ыло сказано и забыто навсегда всеми людьми.\n";
   std::string ragged;
@@ -268,9 +273,7 @@ TEST(FindScore, TwoPoemsCloseTogetherAreTwoPlaces) {
   // АННЕ down four lines. A run from the sonnet through the sayings to АННЕ
   // scores less than the sonnet and used to hide АННЕ: it is a place of
   // its own.
-  std::vector<std::string> initials;
-  std::istringstream prose(kProse);
-  for (std::string word; prose >> word;) initials.push_back(CodePoints(word)[0]);
+  std::vector<std::string> initials = ProseInitials();
   auto sayings = [&](std::size_t count, const std::string& author) {
     std::string out;
     for (std::size_t i = 0; i + 1 < count; i += 2)
