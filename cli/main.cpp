@@ -131,7 +131,10 @@ int Run(const Args& args) {
   const int fd = OpenInput(args, name);
   const bool from_stdin = fd == STDIN_FILENO;
 
-  bukvoplet::Stream stream(args.operation, {args.encoding, !args.raw});
+  // A byte-order mark opening the input is its signature, not text.
+  bukvoplet::Stream stream(
+      args.operation,
+      {.encoding = args.encoding, .unify_line_breaks = !args.raw, .skip_byte_order_mark = true});
   std::string out;
   out.reserve(2 * kChunk);
   bool wrote = false;

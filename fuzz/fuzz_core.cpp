@@ -22,7 +22,9 @@
 //   - with line breaks unified, each result is that of the text with every
 //     line break made CR LF, each CR LF of it then written as LF;
 //   - both the whole-string function and a stream fed in chunks give that
-//     result (the stream on the path the input chose);
+//     result (the stream on the path the input chose); a stream asked to
+//     pass over a byte-order mark at the start gives the result of the text
+//     after it;
 //   - UTF-16: the operation on the code units gives what it gives on the
 //     text converted whole, which is then checked as WTF-8.
 // fuzz_literal compares short texts with the literal forms of the
@@ -232,13 +234,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           bukvoplet::Wtf8ToUtf16(bukvoplet::Apply(op, text, e)));
   }
 
+  // The stream passes over a byte-order mark at the start when asked.
+  const bool mark = seed >> 31;
+  std::string_view body = text;
+  if (mark && e != Encoding::Cp1251 && body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+  const bukvoplet::StreamOptions options{
+      .encoding = e, .unify_line_breaks = unify, .skip_byte_order_mark = mark};
   if (unify) {
-    const std::string expected = oracle::CrLfToLf(Expected(op, oracle::UnifyLineBreaks(text), e));
-    Check(Streamed(op, {e, true}, fast, text, seed) == expected);
+    const std::string expected =
+        oracle::CrLfToLf(Expected(op, oracle::UnifyLineBreaks(body), e));
+    Check(Streamed(op, options, fast, text, seed) == expected);
   } else {
     const std::string expected = Expected(op, text, e);
     Check(bukvoplet::Apply(op, text, e) == expected);
-    Check(Streamed(op, {e, false}, fast, text, seed) == expected);
+    Check(Streamed(op, options, fast, text, seed) == (mark ? Expected(op, body, e) : expected));
   }
   return 0;
 }

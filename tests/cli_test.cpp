@@ -90,6 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
              "\xa8* \x98*",
              0,
              ""},
+        // A byte-order mark opening the input is its encoding's signature,
+        // not the start of the first word.
+        Case{"bom_capitals", {"capitals"}, "\xEF\xBB\xBF" + kVerse, "КРТЕ", 0, ""},
+        Case{"bom_initials", {"initials"}, "\xEF\xBB\xBFРека\nУносит", "РУ", 0, ""},
+        Case{"bom_mask", {"mask"}, "\xEF\xBB\xBFМама мыла\nРаму\n", "М*** м***\nР***", 0, ""},
         Case{"empty", {"mask"}, "", "", 0, ""},
         Case{"blanks_only", {"initials"}, " \t\r\n ", "", 0, ""},
         // Bytes that are not UTF-8 are kept, with one warning naming the

@@ -196,6 +196,56 @@ TEST(Stream, FirstInvalidOffsetCountsBytesFromZero) {
   EXPECT_EQ(cp.FirstInvalidOffset(), -1);
 }
 
+TEST(Stream, ByteOrderMarkAtTheStartIsNoText) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct {
+    Encoding encoding;
+    Case c;
+  } cases[] = {
+      {Encoding::Utf8, {bom + "Река Уносит", "Р*** У*****", "РУ", "РУ"}},
+      {Encoding::Wtf8, {bom + "Река Уносит", "Р*** У*****", "РУ", "РУ"}},
+      {Encoding::Utf8, {bom + " \r\nИ топит", "И т****", "Ит", "И"}},
+      {Encoding::Utf8, {bom, "", "", ""}},
+      {Encoding::Utf8, {"", "", "", ""}},
+      // Only the first mark is a signature; one inside the text is a word
+      // character, as it is without the option.
+      {Encoding::Utf8, {bom + bom + "Река", bom + "****", bom, ""}},
+      {Encoding::Utf8, {"Река" + bom + " Уносит", "Р**** У*****", "РУ", "РУ"}},
+      // The beginning of a mark and no more: invalid bytes, kept.
+      {Encoding::Utf8, {"\xEF\xBBРека", "\xEF*****", "\xEF", ""}},
+      {Encoding::Utf8, {"\xEF", "\xEF", "\xEF", ""}},
+      // The code page has no signature: these are three letters, «п»ї».
+      {Encoding::Cp1251, {bom + "\xD0", "\xEF***", "\xEF", ""}},
+  };
+  for (const auto& [encoding, c] : cases) {
+    const std::string expected[] = {c.mask, c.initials, c.capitals};
+    for (int op = 0; op < 3; ++op) {
+      // Whole, and cut at every byte: a mark split across chunks is one.
+      for (std::size_t cut = 0; cut <= c.input.size(); ++cut) {
+        bukvoplet::StreamOptions options;
+        options.encoding = encoding;
+        options.skip_byte_order_mark = true;
+        bukvoplet::Stream s(kOps[op], options);
+        std::string out;
+        s.Feed(std::string_view(c.input).substr(0, cut), out);
+        s.Feed(std::string_view(c.input).substr(cut), out);
+        s.Finish(out);
+        EXPECT_EQ(out, expected[op]) << c.input << ", operation " << op << ", cut " << cut;
+      }
+    }
+  }
+  // Offsets of invalid bytes still count the mark's three bytes.
+  for (const std::string& text : {bom + "a\xFF", std::string("\xEF\xBB\xFF")}) {
+    bukvoplet::StreamOptions options;
+    options.skip_byte_order_mark = true;
+    bukvoplet::Stream s(Operation::MaskWordTails, options);
+    std::string out;
+    for (const char c : text) s.Feed(std::string_view(&c, 1), out);
+    s.Finish(out);
+    EXPECT_EQ(s.FirstInvalidOffset(), text.size() == 5 ? 4 : 0) << text;
+  }
+}
+
 TEST(Stream, TakesNothingAfterFinish) {
   bukvoplet::Stream s(Operation::MaskWordTails);
   std::string out;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "bukvoplet/text.h"
 
+#include "byte_order_mark.h"
 #include "masker.h"
 #include "pipeline.h"
 #include "segmenters.h"
@@ -24,36 +25,60 @@ class Pipeline final : public Stream::Impl {
 
   void Feed(std::string_view chunk, std::string& out) override {
     sink_.out = &out;
-    const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
-    segmenter_.Feed(p, p + chunk.size());
+    if (mark_.Open()) {
+      std::string_view held;
+      chunk = mark_.Take(chunk, held);
+      FeedSegmenter(held);
+    }
+    FeedSegmenter(chunk);
   }
   void Finish(std::string& out) override {
     sink_.out = &out;
+    if (mark_.Open()) FeedSegmenter(mark_.Flush());
     segmenter_.Finish();
     sink_.Finish();
   }
-  std::int64_t FirstInvalidOffset() const override { return segmenter_.FirstInvalidOffset(); }
+  std::int64_t FirstInvalidOffset() const override {
+    const std::int64_t at = segmenter_.FirstInvalidOffset();
+    return at < 0 ? at : at + mark_.skipped();
+  }
+
+  void SkipByteOrderMark() { mark_ = ByteOrderMark(); }
 
  private:
+  void FeedSegmenter(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    segmenter_.Feed(p, p + bytes.size());
+  }
+
+  ByteOrderMark mark_ = ByteOrderMark::None();
   Sink sink_;
   OutputLimit limit_;
   Masker<Sink> masker_;
   Segmenter<Masker<Sink>> segmenter_;
 };
 
+template <class Sink, template <class> class Segmenter>
+std::unique_ptr<Stream::Impl> MakePipeline(Sink sink, bool unify, bool mark,
+                                           const Kernels* kernels) {
+  auto pipeline = std::make_unique<Pipeline<Sink, Segmenter>>(sink, unify, kernels);
+  if (mark) pipeline->SkipByteOrderMark();
+  return pipeline;
+}
+
 template <class Sink>
 std::unique_ptr<Stream::Impl> MakePipeline(Sink sink, const StreamOptions& o,
                                            const Kernels* kernels) {
-  const bool unify = o.unify_line_breaks;
+  const bool unify = o.unify_line_breaks, mark = o.skip_byte_order_mark;
   switch (o.encoding) {
     case Encoding::Cp1251:
       return std::make_unique<Pipeline<Sink, Cp1251Segmenter>>(sink, unify, kernels);
     case Encoding::Wtf8:
-      return std::make_unique<Pipeline<Sink, Wtf8Segmenter>>(sink, unify, kernels);
+      return MakePipeline<Sink, Wtf8Segmenter>(sink, unify, mark, kernels);
     case Encoding::Utf8:
       break;
   }
-  return std::make_unique<Pipeline<Sink, Utf8Segmenter>>(sink, unify, kernels);
+  return MakePipeline<Sink, Utf8Segmenter>(sink, unify, mark, kernels);
 }
 
 }  // namespace

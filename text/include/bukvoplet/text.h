@@ -60,6 +60,11 @@ struct StreamOptions {
   // When set, every CR LF, lone CR and lone LF of the input is read as one
   // line break CR LF, and each CR LF of the result is written as a single LF.
   bool unify_line_breaks = false;
+  // When set, a byte-order mark (EF BB BF) at the very start of UTF-8 or
+  // WTF-8 input is the encoding's signature, not text: the operations begin
+  // at the character after it. Offsets still count it. Windows-1251 has no
+  // signature; its bytes are always text.
+  bool skip_byte_order_mark = false;
 };
 
 // A streaming form of the operations, for input of any size in bounded
