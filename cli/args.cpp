@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "args.h"
 
-#include "bukvoplet/cp1251.h"
+#include "bukvoplet/acrostic.h"
 
 namespace bukvoplet::cli {
 
@@ -47,7 +47,7 @@ const char kHelp[] =
     "                  with fewer letters adds nothing\n"
     "  --check=WORD    acrostic: compare the letters with WORD's, case aside,\n"
     "                  and print each line that differs; exit 0 if they match\n"
-    "                  and 1 if not\n"
+    "                  and 1 if not. WORD is in the encoding of the text\n"
     "  --fold          with --check: read Ё as Е and Й as И\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n"
@@ -101,9 +101,8 @@ bool IsUtf8(std::string_view text) {
   return reader.FirstInvalidOffset() < 0;
 }
 
-// Checks the acrostic mode's options and takes WORD's letters in the
-// text's encoding. WORD comes in UTF-8; for a Windows-1251 text it may also
-// come in Windows-1251.
+// Checks the acrostic mode's options. WORD is read in the text's encoding,
+// as the letters it is held against are.
 std::string CheckAcrostic(Args& a, const std::vector<std::string_view>& used, bool nth_asked) {
   if (a.mode != Args::Mode::Acrostic) {
     if (!used.empty())
@@ -115,18 +114,10 @@ std::string CheckAcrostic(Args& a, const std::vector<std::string_view>& used, bo
     return "give either '--last' or '--letter', not both";
   if (a.acrostic.fold && !a.acrostic.check) return "option '--fold' goes with '--check'";
   if (!a.acrostic.check) return {};
-  std::string& word = a.acrostic.word;
-  const std::string given = word;
-  if (IsUtf8(word)) {
-    if (a.encoding == Encoding::Cp1251) {
-      auto cp1251 = Utf8ToCp1251(word);
-      if (!cp1251) return "WORD '" + given + "' holds a letter that Windows-1251 cannot write";
-      word = std::move(*cp1251);
-    }
-  } else if (a.encoding != Encoding::Cp1251) {
-    return "WORD is not valid UTF-8";
-  }
-  if (LettersOf(word, a.encoding).empty()) return "WORD '" + given + "' has no letters";
+  const std::string& word = a.acrostic.word;
+  if (a.encoding == Encoding::Utf8 && !IsUtf8(word))
+    return "WORD is not valid UTF-8 (with --encoding=cp1251 it is read as Windows-1251)";
+  if (LettersOf(word, a.encoding).empty()) return "WORD '" + word + "' has no letters";
   return {};
 }
 

@@ -13,8 +13,8 @@
 
 #include "args.h"
 #include "bukvoplet/acrostic.h"
+#include "bukvoplet/acrostic_check.h"
 #include "bukvoplet/text.h"
-#include "check.h"
 #include "find.h"
 #include "io.h"
 
@@ -85,8 +85,8 @@ int RunAcrostic(const Args& args) {
   const int fd = OpenInput(args, name);
   const bukvoplet::cli::AcrosticArgs& a = args.acrostic;
   bukvoplet::LineLetters reader(args.encoding, a.pick == bukvoplet::LinePick::Nth ? a.nth : 0);
-  std::optional<bukvoplet::cli::LetterCheck> check;
-  if (a.check) check.emplace(bukvoplet::LettersOf(a.word, args.encoding), args.encoding, a.fold);
+  std::optional<bukvoplet::AcrosticCheck> check;
+  if (a.check) check.emplace(a.word, args.encoding, a.fold);
   std::string out;
   bool wrote = false;
   const bukvoplet::LineLetters::Sink sink = [&](const bukvoplet::LineLetter& l) {
@@ -116,10 +116,9 @@ int RunAcrostic(const Args& args) {
   if (!warned && reader.FirstInvalidOffset() >= 0)
     WarnPassedOver(name, reader.FirstInvalidOffset());
   if (check) {
-    std::string report;
-    const bool match = check->Finish(report);
-    WriteAll(report);
-    return match ? 0 : 1;
+    const bukvoplet::CheckResult result = check->Finish();
+    WriteAll(bukvoplet::DescribeCheck(result));
+    return result.match ? 0 : 1;
   }
   if ((wrote || !out.empty()) && isatty(STDOUT_FILENO)) out.push_back('\n');
   WriteAll(out);

@@ -133,8 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
              "found 2 letters, wanted 2: 2 different\n",
              ""},
         Case{"check_yo_folded", {"acrostic", "--check=ЕИ", "--fold"}, "Ёлка\nЙод", 0, "", ""},
+        // WORD is read in the text's encoding.
         Case{"check_cp1251",
-             {"acrostic", "--encoding=cp1251", "--check=РУИНАЧТЫ"},
+             {"acrostic", "--encoding=cp1251", "--check=" + Cp1251("РУИНАЧТЫ")},
              Cp1251(kDerzhavin),
              1,
              Cp1251("line 8: found И, wanted Ы\nfound 8 letters, wanted 8: 1 different\n"),
@@ -145,6 +146,19 @@ INSTANTIATE_TEST_SUITE_P(
              0,
              "",
              ""},
+        // Л Ё in Windows-1251 (CB A8) happen to be valid UTF-8 as well (˨).
+        Case{"check_cp1251_word_that_looks_utf8",
+             {"acrostic", "--encoding=cp1251", "--check=" + Cp1251("ЛЁ")},
+             Cp1251("Лес\nЁлка\n"),
+             0,
+             "",
+             ""},
+        Case{"check_utf8_word_not_utf8",
+             {"acrostic", "--check=" + Cp1251("Рай")},
+             "",
+             2,
+             "",
+             "WORD is not valid UTF-8"},
         // Usage errors.
         Case{"last_and_letter", {"acrostic", "--last", "--letter=2"}, "", 2, "", "not both"},
         Case{"letter_zero", {"acrostic", "--letter=0"}, "", 2, "", "whole number from 1"},
@@ -152,12 +166,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"letter_without_value", {"acrostic", "--letter"}, "", 2, "", "needs a value"},
         Case{"fold_alone", {"acrostic", "--fold"}, "", 2, "", "'--fold' goes with '--check'"},
         Case{"word_without_letters", {"acrostic", "--check=1-2"}, "", 2, "", "has no letters"},
-        Case{"word_cp1251_cannot_write",
-             {"acrostic", "--encoding=cp1251", "--check=Straße"},
-             "",
-             2,
-             "",
-             "Windows-1251 cannot write"},
         Case{"option_of_another_mode",
              {"capitals", "--last"},
              "",
@@ -188,6 +196,22 @@ TEST(AcrosticCli, ReadsPoemFiles) {
           "");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "line 23: extra letter D\nfound 21 letters, wanted 20: 1 extra\n");
+}
+
+TEST(AcrosticCli, CheckLinesUpALongPoemWithOneLineTooMany) {
+  // 5,000 lines, their letters the word's but for one line put in after
+  // line 2,500: one extra letter, told on its line, however long the word.
+  const char* const letters[] = {"Р", "У", "И", "Н", "А", "Ч", "Т", "О", "Б", "Ы"};
+  std::string word, poem;
+  for (int i = 0; i < 5000; ++i) {
+    const char* letter = letters[(i * 7 + i / 10) % 10];
+    word += letter;
+    if (i == 2500) poem += "Ять\n";
+    poem += std::string(letter) + "ека\n";
+  }
+  const Result r = Cli({"acrostic", "--check=" + word}, poem);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "line 2501: extra letter Я\nfound 5001 letters, wanted 5000: 1 extra\n");
 }
 
 TEST(AcrosticCli, TerminalGetsAFinalNewlineAndPipesDoNot) {
