@@ -33,10 +33,10 @@ const char kHelp[] =
     "  spell words. Reads every FILE, and every file in each DIR and below it\n"
     "  (not links or pipes there, as grep -r; standard input when no FILE is\n"
     "  given, or '-'). Writes the best places first, one a line, in UTF-8,\n"
-    "  tab-separated: file, first line, last line, 'first' or 'last', the\n"
-    "  letters as written, the words recognised in them, the score. --lang\n"
-    "  picks the language (both by default), --top how many places to show\n"
-    "  (50 by default, 0 for all).\n"
+    "  tab-separated: file (\\\\, \\t, \\n, \\r and \\xHH escaped), first line,\n"
+    "  last line, 'first' or 'last', the letters as written, the words\n"
+    "  recognised in them, the score. --lang picks the language (both by\n"
+    "  default), --top how many places to show (50 by default, 0 for all).\n"
     "\n"
     "Options:\n"
     "  --encoding=ENC  encoding of input and output: utf-8 (default) or cp1251\n"
@@ -55,8 +55,9 @@ const char kHelp[] =
     "Leading and trailing blanks are ignored. Nothing is added to the result\n"
     "(no final newline) unless standard output is a terminal.\n"
     "Exit status: 0 done (with --check: the letters match), 1 a file could not\n"
-    "be read or written (with --check: or the letters do not match; with find:\n"
-    "or was not valid in its encoding), 2 bad usage.\n";
+    "be read or written (with --check: or the letters do not match), 2 bad\n"
+    "usage. find, as grep: 0 a place was listed, 1 none was, 2 something could\n"
+    "not be read (even if places were listed) or bad usage.\n";
 
 namespace {
 

@@ -24,6 +24,8 @@
 #include "bukvoplet/acrostic.h"
 #include "bukvoplet/cp1251.h"
 #include "bukvoplet/find.h"
+#include "bukvoplet/walk.h"
+#include "output.h"
 #include "io.h"
 
 namespace bukvoplet::cli {
@@ -31,6 +33,7 @@ namespace bukvoplet::cli {
 namespace {
 
 namespace fs = std::filesystem;
+namespace input = bukvoplet::input;
 using find::Direction;
 using find::Found;
 using find::Language;
@@ -152,10 +155,11 @@ class Finder {
   Finder(const Args& args, std::vector<const Language*> languages)
       : args_(args), languages_(std::move(languages)), best_(args.top) {}
 
-  // Reads one file (or standard input, "-"); false if it failed.
-  bool Read(const std::string& path, const std::string& name) {
-    const bool from_stdin = path == "-";
-    const int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Reads one file, or standard input; false if it failed.
+  bool Read(const input::WalkEntry& entry) {
+    const bool from_stdin = entry.kind == input::WalkEntry::Kind::StandardInput;
+    const std::string& name = entry.path;
+    const int fd = from_stdin ? STDIN_FILENO : entry.Open();
     if (fd < 0) return Failed(name, std::strerror(errno));
     const std::size_t file = names_.size();
     names_.push_back(name);
@@ -211,40 +215,19 @@ class Finder {
     return true;
   }
 
-  // Reads a file, or every file under a folder, in name order. Inside a
-  // folder, links and what is not a regular file (pipes, devices, sockets)
-  // are passed over, as `grep -r` does: a link may lead out of the folder,
-  // or back into it, and a pipe may never end. A path given is read
-  // whatever it is.
-  bool ReadPath(const std::string& path) {
-    if (path == "-") return Read(path, "-");
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (ec) return Failed(path, ec.message());
-    if (!fs::is_directory(st)) return Read(path, path);
-    return ReadFolder(path);
-  }
-
-  bool ReadFolder(const fs::path& folder) {
-    std::vector<std::pair<fs::path, bool>> entries;  // and whether it is a folder
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec), end;
-    if (ec) return Failed(folder.string(), ec.message());
-    for (; it != end; it.increment(ec)) {
-      std::error_code type_ec;
-      const fs::file_status st = it->symlink_status(type_ec);
-      if (fs::is_directory(st))
-        entries.emplace_back(it->path(), true);
-      else if (fs::is_regular_file(st))
-        entries.emplace_back(it->path(), false);
+  // Reads every file the walk gives, and names what it cannot look at.
+  bool ReadAll(input::Walk& walk) {
+    bool ok = true;
+    while (std::optional<input::WalkEntry> entry = walk.Next()) {
+      if (entry->kind == input::WalkEntry::Kind::Trouble)
+        ok = Failed(entry->path, entry->error);
+      else
+        ok = Read(*entry) && ok;
     }
-    // A failure while listing ends the listing; what was listed is read.
-    bool ok = ec ? Failed(folder.string(), ec.message()) : true;
-    std::sort(entries.begin(), entries.end());
-    for (const auto& [entry, is_folder] : entries)
-      ok = (is_folder ? ReadFolder(entry) : Read(entry.string(), entry.string())) && ok;
     return ok;
   }
+
+  bool Listed() const { return listed_; }
 
   void Write() {
     progress_.Clear();
@@ -252,8 +235,9 @@ class Finder {
     char score[32];
     for (const Ranked& r : best_.Take()) {
       const Found& f = r.found;
+      listed_ = true;
       std::snprintf(score, sizeof score, "%.1f", f.score);
-      out += names_[r.file];
+      out += EscapeName(names_[r.file]);
       out += '\t' + std::to_string(f.first_line) + '\t' + std::to_string(f.last_line) + '\t';
       out += f.direction == Direction::First ? "first" : "last";
       out += '\t' + f.letters + '\t' + f.words + '\t' + score + '\n';
@@ -289,6 +273,7 @@ class Finder {
   std::vector<std::string> names_;
   std::uint64_t seq_ = 0, bytes_ = 0;
   std::size_t files_ = 0;
+  bool listed_ = false;
 };
 
 }  // namespace
@@ -302,16 +287,18 @@ int RunFind(const Args& args) {
     auto model = LoadModel(name, error);
     if (!model) {
       Say("bukvoplet-cli: " + error + "\n");
-      return 1;
+      return 2;
     }
     languages.push_back(model->language.get());
     models.push_back(std::move(model));
   }
   Finder finder(args, languages);
-  bool ok = true;
-  for (const std::string& path : args.paths) ok = finder.ReadPath(path) && ok;
+  input::Walk walk(args.paths);
+  const bool ok = finder.ReadAll(walk);
   finder.Write();
-  return ok ? 0 : 1;
+  // As grep: 2 on any trouble, else 0 when something was listed, 1 when not.
+  if (!ok) return 2;
+  return finder.Listed() ? 0 : 1;
 }
 
 }  // namespace bukvoplet::cli

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "output.h"
 #include "subprocess.h"
 
 namespace {
@@ -223,6 +224,22 @@ TEST(Cli, LargeStreamRunsInBoundedMemory) {
   const long small = peak_kib(4);
   const long large = peak_kib(512);
   EXPECT_LT(large - small, 8 * 1024) << "peak RSS in KiB: " << small << " and " << large;
+}
+
+TEST(Cli, FileNamesEscapedForOneField) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"poems/Державин.txt", "poems/Державин.txt"},
+      {"a\tb\nc\rd", "a\\tb\\nc\\rd"},
+      {"back\\slash", "back\\\\slash"},
+      {"bell\x07" "del\x7f", "bell\\x07del\\x7f"},
+      {"cp1251 \xc4\xe0", "cp1251 \\xc4\\xe0"},        // not UTF-8
+      {"cut \xd0", "cut \\xd0"},                          // a sequence cut short
+      {"long \xc0\xaf", "long \\xc0\\xaf"},              // an overlong slash
+      {"half \xed\xa0\x80", "half \\xed\\xa0\\x80"},  // a surrogate
+      {"nel \xc2\x85", "nel \\xc2\\x85"},                // a control of the second range
+      {"nbsp\xc2\xa0ok", "nbsp\xc2\xa0ok"},
+  };
+  for (const auto& [name, escaped] : cases) EXPECT_EQ(bukvoplet::cli::EscapeName(name), escaped);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // bukvoplet-cli find as a user runs it: files and folders, the output's
 // columns, bad files, exit status.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -132,7 +135,7 @@ TEST(FindCli, ABadFileIsNamedAndTheRestIsRead) {
   Write(dir + "/good.txt", kElizabeth);
   Write(dir + "/latin1.txt", "Caf\xE9\n" + std::string(kElizabeth));
   const Result r = Find({dir + "/missing.txt", dir + "/latin1.txt", dir + "/good.txt"});
-  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find(dir + "/missing.txt: No such file or directory"), std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find(dir + "/latin1.txt: not valid UTF-8 (at byte 3)"), std::string::npos)
@@ -164,13 +167,110 @@ TEST(FindCli, InAFolderLinksAndPipesArePassedOver) {
   EXPECT_NE(named.out.find("НИКОЛАЮБЕРНЕРУ"), std::string::npos) << named.out;
 }
 
+TEST(FindCli, WhatCannotBeLookedAtIsNamedAndTheStatusIsTwo) {
+  // Run as a user whom the permissions stop: a folder that can be listed
+  // but not entered, and one that can be entered but not listed.
+  const std::string dir = Folder("unreadable");
+  fs::create_directories(dir + "/no-entry");
+  fs::create_directories(dir + "/no-listing");
+  Write(dir + "/poe.txt", kElizabeth);
+  Write(dir + "/no-entry/berner.txt", kBerner);
+  Write(dir + "/no-listing/berner.txt", kBerner);
+  fs::permissions(dir + "/no-entry", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir + "/no-listing", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+  Options nobody;
+  nobody.as_nobody = true;
+  const Result r = Find({dir}, nobody);
+  fs::permissions(dir + "/no-entry", fs::perms::owner_all);
+  fs::permissions(dir + "/no-listing", fs::perms::owner_all);
+  if (geteuid() != 0 && access((dir + "/no-entry/berner.txt").c_str(), R_OK) == 0)
+    GTEST_SKIP() << "permissions do not apply to this user";
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err,
+            "bukvoplet-cli: " + dir + "/no-entry/berner.txt: Permission denied\n"
+            "bukvoplet-cli: " + dir + "/no-listing: Permission denied\n");
+  // What could be read is listed.
+  EXPECT_NE(r.out.find(dir + "/poe.txt\t1\t9\tfirst\tELIZABETH"), std::string::npos) << r.out;
+}
+
+TEST(FindCli, AFileDeeperThanTheLongestPathIsRead) {
+  // 25 folders of 200 letters: 5,000 bytes of path, more than PATH_MAX.
+  const std::string dir = Folder("deep");
+  std::string path = dir;
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  const std::string level(200, 'd');
+  for (int i = 0; i < 25; ++i) {
+    ASSERT_EQ(mkdirat(fd, level.c_str(), 0755), 0);
+    const int next = openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    ASSERT_GE(next, 0);
+    fd = next;
+    path += "/" + level;
+  }
+  ASSERT_GT(path.size(), static_cast<std::size_t>(PATH_MAX));
+  const int file = openat(fd, "poe.txt", O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(write(file, kElizabeth, sizeof kElizabeth - 1), static_cast<ssize_t>(sizeof kElizabeth - 1));
+  close(file);
+  close(fd);
+  const Result r = Find({dir});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find(path + "/poe.txt\t1\t9\tfirst\tELIZABETH"), std::string::npos) << r.out;
+  // Cleaned up the same way, as remove_all cannot reach so deep.
+  EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
+}
+
+TEST(FindCli, AFolderThatHoldsItselfIsALoop) {
+  // A folder mounted inside itself (in a namespace of the test's own, so
+  // that no privilege is needed), as grep -r finds it.
+  const std::string dir = Folder("loop");
+  fs::create_directories(dir + "/again");
+  Write(dir + "/poe.txt", kElizabeth);
+  const std::string script = "mount --bind '" + dir + "' '" + dir + "/again' || exit 77; exec '" +
+                             BUKVOPLET_CLI + "' find '" + dir + "'";
+  const Result r = testing_support::Run({"/usr/bin/unshare", "-rm", "/bin/sh", "-c", script});
+  if (r.exit_code == 77 || r.err.rfind("unshare:", 0) == 0)
+    GTEST_SKIP() << "no mount namespace here: " << r.err;
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "bukvoplet-cli: " + dir + "/again: recursive directory loop\n");
+  EXPECT_NE(r.out.find(dir + "/poe.txt\t1\t9\tfirst\tELIZABETH"), std::string::npos) << r.out;
+}
+
+TEST(FindCli, FileNamesAreEscaped) {
+  // A tab and a line feed would forge a row; a byte that is not UTF-8 is
+  // shown for what it is; a backslash is doubled, so that nothing is
+  // ambiguous. Letters of any script stay.
+  const std::string dir = Folder("names");
+  Write(dir + "/a\tb\nc\xff\\d Ёж.txt", kElizabeth);
+  const Result r = Find({dir});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string row = dir + "/a\\tb\\nc\\xff\\\\d Ёж.txt\t1\t9\tfirst\tELIZABETH\t";
+  EXPECT_EQ(r.out.substr(0, row.size()), row) << r.out;
+  EXPECT_EQ(Rows(r.out).size(), 1u) << r.out;
+}
+
+TEST(FindCli, ExitStatusAsGrep) {
+  // 0 when something was listed, 1 when nothing was, 2 on trouble even
+  // when something was listed.
+  const std::string dir = Folder("status");
+  Write(dir + "/poe.txt", kElizabeth);
+  Write(dir + "/prose.txt", "Nothing to see.\n");
+  EXPECT_EQ(Find({dir + "/poe.txt"}).exit_code, 0);
+  EXPECT_EQ(Find({dir + "/prose.txt"}).exit_code, 1);
+  const Result both = Find({dir + "/poe.txt", dir + "/none.txt"});
+  EXPECT_EQ(both.exit_code, 2);
+  EXPECT_NE(both.out.find("ELIZABETH"), std::string::npos);
+}
+
 TEST(FindCli, ReadsWindows1251WhenTold) {
   const std::string dir = Folder("cp1251");
   const auto cp1251 = bukvoplet::Utf8ToCp1251(kBerner);
   ASSERT_TRUE(cp1251.has_value());
   Write(dir + "/sonnet.txt", *cp1251);
   const Result plain = Find({dir + "/sonnet.txt"});
-  EXPECT_EQ(plain.exit_code, 1);
+  EXPECT_EQ(plain.exit_code, 2);
   const Result told = Find({"--encoding=cp1251", dir + "/sonnet.txt"});
   EXPECT_EQ(told.exit_code, 0) << told.err;
   // The letters come out in UTF-8.
@@ -208,7 +308,7 @@ TEST(FindCli, SaysWhenItHasNoLanguageData) {
   const std::string env = "BUKVOPLET_DATA_DIR=" + dir;
   const Result r =
       testing_support::Run({"/usr/bin/env", env, BUKVOPLET_CLI, "find", "--lang=ru", "-"});
-  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find(dir + "/ru.bin: too short for a language model"), std::string::npos)
       << r.err;
 }

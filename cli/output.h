@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+// How bukvoplet-cli writes what it finds.
+#ifndef BUKVOPLET_CLI_OUTPUT_H
+#define BUKVOPLET_CLI_OUTPUT_H
+
+#include <string>
+#include <string_view>
+
+namespace bukvoplet::cli {
+
+// A file name as one field of a tab-separated line, readable and never
+// ambiguous: a backslash is written `\\`, a tab `\t`, a line feed `\n`, a
+// carriage return `\r`, and every other control character, and every byte
+// that is not part of valid UTF-8, `\xHH` (two lowercase hex digits).
+// Everything else, UTF-8 letters of any script included, stays as it is.
+std::string EscapeName(std::string_view name);
+
+}  // namespace bukvoplet::cli
+
+#endif  // BUKVOPLET_CLI_OUTPUT_H

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// The files named on a command line, and every file under each folder
+// among them, in order, as `grep -r` finds them.
+//
+// Inside a folder, links and what is not a regular file (pipes, devices,
+// sockets) are passed over: a link may lead out of the folder, or back into
+// it, and a pipe may never end. A path given is read whatever it is. Each
+// folder's entries come in the byte order of their names, a subfolder's
+// files where its name sorts.
+//
+// Nothing is passed over in silence: an entry that cannot be looked at (a
+// folder that cannot be listed or entered, a loop of folders, a name too
+// long) is given as a trouble, with its reason. Files are opened relative to
+// their folder, held open while the walk is inside it, so a file deeper
+// than the longest path the system takes is still read.
+#ifndef BUKVOPLET_WALK_H
+#define BUKVOPLET_WALK_H
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bukvoplet::input {
+
+// A folder held open; closed when the last entry that needs it is gone.
+class OpenFolder {
+ public:
+  explicit OpenFolder(int fd) : fd_(fd) {}
+  ~OpenFolder();
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+struct WalkEntry {
+  enum class Kind {
+    File,           // a file to read
+    StandardInput,  // "-"
+    Trouble,        // something that cannot be looked at; `error` says why
+  };
+  Kind kind = Kind::File;
+  std::string path;   // as given, or its folder's path, '/', and its name
+  std::string error;  // for Trouble: the reason, as strerror gives it
+  // A file found inside a folder: the folder and the name in it. Empty for
+  // a path given, which is opened by its path.
+  std::shared_ptr<const OpenFolder> folder;
+  std::string name;
+
+  // Opens a File for reading: a file descriptor, or -1 with errno set.
+  int Open() const;
+};
+
+class Walk {
+ public:
+  // `paths` in the order given; "-" is standard input.
+  explicit Walk(std::vector<std::string> paths);
+  ~Walk();
+  Walk(Walk&&) noexcept;
+  Walk& operator=(Walk&&) noexcept;
+
+  // The next file or trouble, or nothing at the end.
+  std::optional<WalkEntry> Next();
+
+ private:
+  struct Frame;
+  std::vector<std::string> paths_;
+  std::size_t next_path_ = 0;
+  std::vector<Frame> stack_;
+};
+
+}  // namespace bukvoplet::input
+
+#endif  // BUKVOPLET_WALK_H

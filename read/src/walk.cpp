@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: MIT
+#include "bukvoplet/walk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace bukvoplet::input {
+
+namespace {
+
+enum class Type { Folder, File, Other, Unknown };
+
+struct Listed {
+  std::string name;
+  Type type;
+  int error = 0;  // when the type could not be looked up
+};
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+Type FromMode(mode_t mode) {
+  if (S_ISDIR(mode)) return Type::Folder;
+  if (S_ISREG(mode)) return Type::File;
+  return Type::Other;
+}
+
+}  // namespace
+
+OpenFolder::~OpenFolder() {
+  if (fd_ >= 0) close(fd_);
+}
+
+int WalkEntry::Open() const {
+  if (folder) return openat(folder->fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+}
+
+struct Walk::Frame {
+  std::shared_ptr<const OpenFolder> folder;
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::vector<Listed> entries;
+  std::size_t next = 0;
+  std::string trouble;  // a failure while listing, told before the entries
+};
+
+Walk::Walk(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+Walk::~Walk() = default;
+Walk::Walk(Walk&&) noexcept = default;
+Walk& Walk::operator=(Walk&&) noexcept = default;
+
+std::optional<WalkEntry> Walk::Next() {
+  auto trouble = [](std::string path, int error) {
+    WalkEntry e;
+    e.kind = WalkEntry::Kind::Trouble;
+    e.path = std::move(path);
+    e.error = std::strerror(error);
+    return e;
+  };
+  // Lists the folder open as `fd` (which the new frame takes), or says why
+  // it cannot.
+  auto enter = [&](int fd, std::string path) -> std::optional<WalkEntry> {
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      const int error = errno;
+      close(fd);
+      return trouble(std::move(path), error);
+    }
+    for (const Frame& f : stack_)
+      if (f.device == st.st_dev && f.inode == st.st_ino) {
+        close(fd);
+        WalkEntry e = trouble(std::move(path), 0);
+        e.error = "recursive directory loop";
+        return e;
+      }
+    Frame frame;
+    frame.folder = std::make_shared<OpenFolder>(fd);
+    frame.path = std::move(path);
+    frame.device = st.st_dev;
+    frame.inode = st.st_ino;
+    const int listing = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!dir) {
+      const int error = errno;
+      if (listing >= 0) close(listing);
+      return trouble(frame.path, error);
+    }
+    for (;;) {
+      errno = 0;
+      const dirent* d = readdir(dir);
+      if (!d) {
+        if (errno != 0) frame.trouble = std::strerror(errno);
+        break;
+      }
+      if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+      Listed l{d->d_name, Type::Unknown};
+      switch (d->d_type) {
+        case DT_DIR:
+          l.type = Type::Folder;
+          break;
+        case DT_REG:
+          l.type = Type::File;
+          break;
+        case DT_UNKNOWN: {
+          struct stat entry;
+          if (fstatat(fd, d->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0)
+            l.type = FromMode(entry.st_mode);
+          else
+            l.error = errno;
+          break;
+        }
+        default:
+          l.type = Type::Other;
+      }
+      frame.entries.push_back(std::move(l));
+    }
+    closedir(dir);
+    std::sort(frame.entries.begin(), frame.entries.end(),
+              [](const Listed& a, const Listed& b) { return a.name < b.name; });
+    stack_.push_back(std::move(frame));
+    return std::nullopt;
+  };
+
+  for (;;) {
+    if (stack_.empty()) {
+      if (next_path_ == paths_.size()) return std::nullopt;
+      std::string path = paths_[next_path_++];
+      WalkEntry e;
+      e.path = path;
+      if (path == "-") {
+        e.kind = WalkEntry::Kind::StandardInput;
+        return e;
+      }
+      struct stat st;
+      if (stat(path.c_str(), &st) != 0) return trouble(std::move(path), errno);
+      if (!S_ISDIR(st.st_mode)) return e;  // a path given is read whatever it is
+      const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) return trouble(std::move(path), errno);
+      if (auto t = enter(fd, std::move(path))) return t;
+      continue;
+    }
+    Frame& top = stack_.back();
+    if (!top.trouble.empty()) {
+      WalkEntry e = trouble(top.path, 0);
+      e.error = std::move(top.trouble);
+      top.trouble.clear();
+      return e;
+    }
+    if (top.next == top.entries.size()) {
+      stack_.pop_back();
+      continue;
+    }
+    Listed& l = top.entries[top.next++];
+    std::string path = Join(top.path, l.name);
+    if (l.error != 0) return trouble(std::move(path), l.error);
+    if (l.type == Type::File) {
+      WalkEntry e;
+      e.path = std::move(path);
+      e.folder = top.folder;
+      e.name = std::move(l.name);
+      return e;
+    }
+    if (l.type != Type::Folder) continue;  // links, pipes, devices, sockets
+    const int fd =
+        openat(top.folder->fd(), l.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return trouble(std::move(path), errno);
+    if (auto t = enter(fd, std::move(path))) return t;
+  }
+}
+
+}  // namespace bukvoplet::input
