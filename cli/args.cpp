@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "args.h"
 
+#include <cstdlib>
+
 #include "bukvoplet/acrostic.h"
 
 namespace bukvoplet::cli {
@@ -9,7 +11,8 @@ const char kUsage[] =
     "usage: bukvoplet-cli MODE [--encoding=utf-8|cp1251] [--raw] [FILE]\n"
     "       bukvoplet-cli acrostic [--last | --letter=N] [--check=WORD [--fold]]\n"
     "                              [--encoding=utf-8|cp1251] [FILE]\n"
-    "       bukvoplet-cli find [--lang=ru|en] [--top=N] [--encoding=utf-8|cp1251] FILE|DIR...\n"
+    "       bukvoplet-cli find [--lang=ru|en] [--top=N] [--max-expect=X]\n"
+    "                          [--encoding=utf-8|cp1251] FILE|DIR...\n"
     "MODE is mask, initials or capitals. Try 'bukvoplet-cli --help'.\n";
 
 const char kHelp[] =
@@ -28,15 +31,19 @@ const char kHelp[] =
     "  acrostic   the first letter of each line run together; lines without a\n"
     "             letter add nothing\n"
     "\n"
-    "bukvoplet-cli find [--lang=ru|en] [--top=N] [--encoding=ENC] FILE|DIR...\n"
+    "bukvoplet-cli find [--lang=ru|en] [--top=N] [--max-expect=X] [--encoding=ENC]\n"
+    "                   FILE|DIR...\n"
     "  looks for hidden acrostics: runs of lines whose first or last letters\n"
     "  spell words. Reads every FILE, and every file in each DIR and below it\n"
     "  (not links or pipes there, as grep -r; standard input when no FILE is\n"
     "  given, or '-'). Writes the best places first, one a line, in UTF-8,\n"
     "  tab-separated: file (\\\\, \\t, \\n, \\r and \\xHH escaped), first line,\n"
     "  last line, 'first' or 'last', the letters as written, the words\n"
-    "  recognised in them, the score. --lang picks the language (both by\n"
-    "  default), --top how many places to show (50 by default, 0 for all).\n"
+    "  recognised in them, the score, and the expect: how many places as good\n"
+    "  chance alone would give in all the lines searched. Only places whose\n"
+    "  expect is at most --max-expect are shown (0.05 by default; inf shows\n"
+    "  all). --lang picks the language (both by default), --top how many\n"
+    "  places to show (50 by default, 0 for all).\n"
     "\n"
     "Options:\n"
     "  --encoding=ENC  encoding of input and output: utf-8 (default) or cp1251\n"
@@ -197,6 +204,14 @@ Args ParseArgs(const std::vector<std::string_view>& argv) {
       a.language = std::string(arg.substr(7));
       if (a.language != "ru" && a.language != "en")
         return Error("unknown language '" + a.language + "' (use ru or en)");
+      find_option = std::string(arg);
+    } else if (arg.substr(0, 13) == "--max-expect=") {
+      const std::string v(arg.substr(13));
+      char* end = nullptr;
+      const double x = v.empty() ? -1.0 : std::strtod(v.c_str(), &end);
+      if (v.empty() || *end != '\0' || !(x >= 0))
+        return Error("'--max-expect' needs a number of 0 or more, or inf, not '" + v + "'");
+      a.max_expect = x;
       find_option = std::string(arg);
     } else if (arg.substr(0, 6) == "--top=") {
       const std::string_view v = arg.substr(6);

@@ -34,6 +34,7 @@ struct Args {
   // The options of the find mode: hidden acrostics in files and folders.
   std::string language;            // "ru", "en", or empty for both
   std::size_t top = 50;            // results shown
+  double max_expect = 0.05;        // places with a larger expect are not shown
   std::vector<std::string> paths;  // files and folders; "-" is standard input
 };
 

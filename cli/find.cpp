@@ -97,7 +97,10 @@ struct Ranked {
   std::uint64_t seq = 0;  // order of finding, to break ties
 };
 
+// The likelier the place is not chance, the better; then the higher score.
 bool Better(const Ranked& a, const Ranked& b) {
+  if (a.found.expect_per_line != b.found.expect_per_line)
+    return a.found.expect_per_line < b.found.expect_per_line;
   if (a.found.score != b.found.score) return a.found.score > b.found.score;
   return a.seq < b.seq;
 }
@@ -150,6 +153,18 @@ class Progress {
   std::chrono::steady_clock::time_point last_{};
 };
 
+// Line breaks in a chunk: CR LF, a lone CR, a lone LF; `after_cr` carries a
+// CR at the end of one chunk over to the next.
+std::uint64_t CountBreaks(std::string_view chunk, bool& after_cr) {
+  std::uint64_t n = 0;
+  for (char c : chunk) {
+    if (c == '\n') n += after_cr ? 0 : 1;
+    if (c == '\r') ++n;
+    after_cr = c == '\r';
+  }
+  return n;
+}
+
 class Finder {
  public:
   Finder(const Args& args, std::vector<const Language*> languages)
@@ -174,6 +189,7 @@ class Finder {
     LineLetters reader(args_.encoding == Encoding::Cp1251 ? Encoding::Cp1251 : Encoding::Utf8, 0,
                        true);
     std::string first_utf8, last_utf8;
+    bool open_line = false;     // the text goes on after its last line break
     auto sink = [&](const LineLetter& l) {
       std::string_view first = l.first, last = l.last;
       if (args_.encoding == Encoding::Cp1251) {
@@ -198,6 +214,8 @@ class Finder {
       }
       if (n == 0) break;
       const std::string_view chunk(buffer.data(), static_cast<std::size_t>(n));
+      breaks_ += CountBreaks(chunk, after_cr_);
+      open_line = chunk.back() != '\n' && chunk.back() != '\r';
       reader.Feed(chunk, sink);
       bytes_ += static_cast<std::uint64_t>(n);
       progress_.Update(files_, bytes_);
@@ -207,6 +225,8 @@ class Finder {
     if (!from_stdin) close(fd);
     reader.Finish(sink);
     for (Scanner& s : scanners) s.Finish();
+    after_cr_ = false;
+    lines_ += open_line ? 1 : 0;
     ++files_;
     if (const std::int64_t bad = reader.FirstInvalidOffset(); bad >= 0)
       return Failed(name, "not valid UTF-8 (at byte " + std::to_string(bad) +
@@ -233,14 +253,19 @@ class Finder {
     progress_.Clear();
     std::string out;
     char score[32];
+    char expect[32];
+    const double searched = static_cast<double>(breaks_ + lines_);
     for (const Ranked& r : best_.Take()) {
       const Found& f = r.found;
+      const double e = f.expect_per_line * searched;
+      if (!(e <= args_.max_expect)) continue;
       listed_ = true;
       std::snprintf(score, sizeof score, "%.1f", f.score);
+      std::snprintf(expect, sizeof expect, "%.2g", e);
       out += EscapeName(names_[r.file]);
       out += '\t' + std::to_string(f.first_line) + '\t' + std::to_string(f.last_line) + '\t';
       out += f.direction == Direction::First ? "first" : "last";
-      out += '\t' + f.letters + '\t' + f.words + '\t' + score + '\n';
+      out += '\t' + f.letters + '\t' + f.words + '\t' + score + '\t' + expect + '\n';
     }
     for (std::string_view rest = out; !rest.empty();) {
       const ssize_t n = write(STDOUT_FILENO, rest.data(), rest.size());
@@ -272,6 +297,10 @@ class Finder {
   Progress progress_;
   std::vector<std::string> names_;
   std::uint64_t seq_ = 0, bytes_ = 0;
+  // Lines searched in all files: their line breaks, and each last line
+  // without one.
+  std::uint64_t breaks_ = 0, lines_ = 0;
+  bool after_cr_ = false;  // the last chunk ended with CR
   std::size_t files_ = 0;
   bool listed_ = false;
 };

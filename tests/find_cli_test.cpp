@@ -71,7 +71,7 @@ const char kElizabeth[] =
     "To cure his love — was cured of all beside —\n"
     "His follie — pride — and passion — for he died.\n";
 
-TEST(FindCli, ListsThePlacesOfAFolderBestFirstInSevenColumns) {
+TEST(FindCli, ListsThePlacesOfAFolderBestFirstInEightColumns) {
   const std::string dir = Folder("tree");
   fs::create_directories(dir + "/a/b");
   Write(dir + "/a/b/sonnet.txt", std::string("Брюсов\n\n") + kBerner);
@@ -82,13 +82,16 @@ TEST(FindCli, ListsThePlacesOfAFolderBestFirstInSevenColumns) {
   EXPECT_EQ(r.err, "");
   const auto rows = Rows(r.out);
   ASSERT_GE(rows.size(), 2u);
-  for (const auto& row : rows) ASSERT_EQ(row.size(), 7u) << r.out;
+  for (const auto& row : rows) ASSERT_EQ(row.size(), 8u) << r.out;
   bool berner = false, elizabeth = false;
-  double previous = 1e9;
+  double previous = 0;
   for (const auto& row : rows) {
-    const double score = std::stod(row[6]);
-    EXPECT_LE(score, previous) << "not best first:\n" << r.out;
-    previous = score;
+    // Only places that chance would give less than once in 20 such runs,
+    // the least likely by chance first.
+    const double expect = std::stod(row[7]);
+    EXPECT_LE(expect, 0.05) << r.out;
+    EXPECT_GE(expect, previous) << "not best first:\n" << r.out;
+    previous = expect;
     if (row[4] == "НИКОЛАЮБЕРНЕРУ") {
       berner = true;
       EXPECT_EQ(row[0], dir + "/a/b/sonnet.txt");

@@ -82,6 +82,12 @@ int Language::LetterOf(std::string_view bytes) const {
   return LetterOfCodePoint(static_cast<char32_t>(c));
 }
 
+double Language::ChancePerLine(Direction direction, double score) const {
+  const int d = direction == Direction::First ? 0 : 1;
+  return std::exp(static_cast<double>(header_->tail_log_rate[d]) -
+                  static_cast<double>(header_->tail_slope[d]) * score);
+}
+
 float Language::WordCost(const std::vector<std::uint8_t>& letters) const {
   std::uint32_t node = kRoot;
   for (std::uint8_t c : letters) {

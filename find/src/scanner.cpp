@@ -26,6 +26,9 @@ constexpr std::size_t kMinUnseen = 3;
 constexpr std::size_t kMaxUnseen = 14;
 // log of the probability that a word is one the dictionary lacks.
 constexpr double kLogUnseen = -2.0;
+// A place holds at least this many letters: one or two letters are a word
+// by chance far too often to mean anything.
+constexpr std::size_t kMinLetters = 3;
 // A run may hold at most this many letters.
 constexpr std::size_t kMaxRun = 200;
 // Lines held: a run, the letters a word looks ahead over, and some slack.
@@ -345,7 +348,7 @@ class Scanner::Impl {
     };
     std::uint64_t start = s.run_start;
     double score = s.best + end_bonus(start);
-    if (score < options_.min_score) return;
+    if (score < options_.min_score || b - start < kMinLetters) return;
     // Runs come in the order of their ends, so those this one overlaps are
     // the last places held. A run that reaches back into a better place
     // than itself (two poems, and whatever lies between them read as words)
@@ -362,8 +365,8 @@ class Scanner::Impl {
       const double plain = starts.any + (edge ? kEdgeBonus : 0.0);
       const double whole = starts.edge + (edge ? kEdgeBonus + kWholeBonus : 0.0);
       const double tail = s.best + std::max(plain, whole);
-      if (tail < options_.min_score) return;
       start = plain >= whole ? starts.any_at : starts.edge_at;
+      if (tail < options_.min_score || b - start < kMinLetters) return;
       score = tail;
     }
     Place place{start, b, score, {}};
@@ -397,6 +400,7 @@ class Scanner::Impl {
     f.last_line = At(b - 1).line;
     f.direction = direction_;
     f.score = score;
+    f.expect_per_line = lang_.ChancePerLine(direction_, score);
     for (std::uint64_t k = start; k < b; ++k) f.letters += At(k).text;
     std::vector<std::uint64_t> cuts;
     for (std::uint64_t e = b; e > start;) {

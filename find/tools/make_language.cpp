@@ -32,7 +32,9 @@ int main(int argc, char** argv) try {
   for (int i = 5; i < argc; ++i) texts.push_back(ReadFile(argv[i]));
   const std::vector<std::string_view> views(texts.begin(), texts.end());
   bukvoplet::find::BuildStats st;
-  const std::string model = bukvoplet::find::BuildModel(argv[1], dic, aff, views, &st);
+  std::string model = bukvoplet::find::BuildModel(argv[1], dic, aff, views, &st);
+  bukvoplet::find::Tail tails[2];
+  bukvoplet::find::Calibrate(model, tails);
   const std::string tmp = out_path + ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary);
@@ -44,6 +46,11 @@ int main(int argc, char** argv) try {
   std::cerr << "make_language: " << argv[1] << ": " << st.letters << " letters, " << st.forms
             << " dictionary forms, " << st.words << " words, " << st.nodes << " trie nodes, "
             << st.text_words << " words of text, " << model.size() << " bytes\n";
+  for (int d = 0; d < 2; ++d)
+    std::cerr << "make_language: " << argv[1] << ": " << (d == 0 ? "first" : "last")
+              << " letters: by chance exp(" << tails[d].log_rate << " - " << tails[d].slope
+              << " s) places a line scoring s or more (fitted above " << tails[d].threshold
+              << ")\n";
   return 0;
 } catch (const std::exception& e) {
   std::cerr << "make_language: " << e.what() << "\n";

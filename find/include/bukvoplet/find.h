@@ -31,7 +31,7 @@
 namespace bukvoplet::find {
 
 // The data file format; make_language writes it, Language reads it.
-inline constexpr char kMagic[8] = {'B', 'K', 'V', 'F', 'I', 'N', 'D', '1'};
+inline constexpr char kMagic[8] = {'B', 'K', 'V', 'F', 'I', 'N', 'D', '2'};
 inline constexpr std::size_t kMaxLetters = 32;  // letters of one alphabet, at most
 
 struct FileHeader {
@@ -48,10 +48,18 @@ struct FileHeader {
   std::uint64_t child_offset;           // uint32[nodes]: index of the first child
   std::uint64_t cost_offset;            // float[nodes]: -log P(word), or +inf
   std::uint64_t size;                   // bytes in the whole file
+  // How often chance alone gives a place scoring at least s, per line of
+  // text searched: exp(log_rate - slope * s), for the first letters [0] and
+  // the last [1]. Measured when the model is built (Calibrate).
+  float tail_log_rate[2];
+  float tail_slope[2];
 };
 
 // Lowercases a code point and strips its marks (Ё -> е, Й -> и, é -> e).
 char32_t FoldLetter(char32_t c);
+
+// Which letter of each line a run is read from.
+enum class Direction { First, Last };
 
 class Language {
  public:
@@ -78,6 +86,9 @@ class Language {
   }
   float ChanceFirst(int letter) const { return header_->chance_first[letter]; }
   float ChanceLast(int letter) const { return header_->chance_last[letter]; }
+  // The expected number of places scoring at least `score` that chance
+  // alone gives per line of text searched, read in `direction`.
+  double ChancePerLine(Direction direction, double score) const;
 
   // Trie walk: the root, then Child(node, letter) (0 when there is none).
   static constexpr std::uint32_t kRoot = 0;
@@ -101,8 +112,6 @@ class Language {
   std::int8_t ascii_or_cyrillic_[0x500];  // letter index of code points below U+0500
 };
 
-enum class Direction { First, Last };
-
 // What a line looks like, beyond its letter (see bukvoplet::LineLetter).
 struct LineShape {
   // Something other than blanks comes before the first letter, as on a line
@@ -120,6 +129,10 @@ struct Found {
   std::string letters;  // as written: case, Ё and Й kept
   std::string words;    // the same letters, lowercased, a space between words
   double score = 0;     // higher is likelier an acrostic
+  // The expected number of places scoring at least `score` that chance
+  // alone gives in one line of text read in this direction; times the
+  // lines searched, it is the place's expect (E-value).
+  double expect_per_line = 0;
 };
 
 struct ScanOptions {

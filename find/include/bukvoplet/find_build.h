@@ -5,9 +5,12 @@
 #define BUKVOPLET_FIND_BUILD_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "bukvoplet/find.h"
 
 namespace bukvoplet::find {
 
@@ -21,6 +24,37 @@ struct BuildStats {
 // cannot make a model.
 std::string BuildModel(std::string_view name, std::string_view dic, std::string_view aff,
                        const std::vector<std::string_view>& texts, BuildStats* stats = nullptr);
+
+// The places chance gives: the scores of all places scoring at least
+// `min_score` that a scanner finds, read in `direction`, in `texts` with
+// their lines shuffled (`rounds` times, each time anew, from `seed`), and
+// the lines searched.
+struct ChanceSample {
+  std::vector<double> scores;
+  std::uint64_t lines = 0;
+};
+ChanceSample SampleChance(const Language& language, Direction direction,
+                          const std::vector<std::string_view>& texts, unsigned rounds,
+                          std::uint64_t seed, double min_score);
+
+// The same on made-up verse: letters drawn from the language's letters that
+// start (or end) words, each line starting with a capital, lines alike in
+// length, a stanza break after 15 % of lines.
+ChanceSample SampleVerse(const Language& language, Direction direction, std::uint64_t lines,
+                         std::uint64_t seed, double min_score);
+
+// An exponential tail fitted to the best `places` scores of a sample: chance
+// gives exp(log_rate - slope * s) places scoring at least s per line, for s
+// from `threshold` on (the lowest of those scores).
+struct Tail {
+  double log_rate = 0, slope = 1, threshold = 0;
+  std::size_t places = 0;
+};
+Tail FitTail(const ChanceSample& sample, std::size_t places);
+
+// Measures the tails of both directions on made-up verse (SampleVerse) and
+// writes them into `model` (the bytes BuildModel gave), and into `tails`.
+void Calibrate(std::string& model, Tail tails[2]);
 
 }  // namespace bukvoplet::find
 

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+// How many places chance gives in a text, beside what the model expects:
+//   find_tail MODEL.bin [--last] [--shuffle=N] TEXT...
+// reads the texts (with their lines shuffled N times over, or as they are
+// when N is 0) and prints, for scores from 6 to 40, the places found per
+// million lines against the rate the model's tail says, and a tail fitted
+// to these texts' best places. For trying the calibration on other text.
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bukvoplet/acrostic.h"
+#include "bukvoplet/find.h"
+#include "bukvoplet/find_build.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  using namespace bukvoplet::find;
+  if (argc < 3) throw std::runtime_error("usage: find_tail MODEL.bin [--last] [--shuffle=N] TEXT...");
+  const std::string bytes = ReadFile(argv[1]);
+  std::string error;
+  const auto language = Language::FromBytes(bytes, &error);
+  if (!language) throw std::runtime_error(error);
+  Direction direction = Direction::First;
+  unsigned rounds = 1;
+  std::vector<std::string> texts;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--last")
+      direction = Direction::Last;
+    else if (a.rfind("--shuffle=", 0) == 0)
+      rounds = static_cast<unsigned>(std::stoul(a.substr(10)));
+    else
+      texts.push_back(ReadFile(a));
+  }
+  const std::vector<std::string_view> views(texts.begin(), texts.end());
+  ChanceSample sample;
+  std::vector<Found> best;
+  if (texts.empty()) {
+    sample = SampleVerse(*language, direction, 1000000, 1, 4.0);
+  } else if (rounds > 0) {
+    sample = SampleChance(*language, direction, views, rounds, 1, 4.0);
+  } else {
+    ScanOptions options;
+    options.min_score = 4.0;
+    for (std::string_view t : views) {
+      Scanner scanner(
+          *language, direction,
+          [&](Found&& f) {
+            sample.scores.push_back(f.score);
+            best.push_back(f);
+          },
+          options);
+      std::uint64_t lines = 0;
+      for (char c : t) lines += c == '\n';
+      for (const auto& l : bukvoplet::ReadLineLetters(t))
+        scanner.Add(l.line, direction == Direction::First ? l.first : l.last, {l.marked, l.letters});
+      scanner.Finish();
+      sample.lines += lines + 1;
+    }
+  }
+  std::printf("%llu lines, %zu places scoring 4 or more\n",
+              static_cast<unsigned long long>(sample.lines), sample.scores.size());
+  std::printf("%6s %14s %14s\n", "score", "per 1e6 lines", "model");
+  for (int s = 6; s <= 40; s += 2) {
+    std::size_t n = 0;
+    for (double x : sample.scores) n += x >= s;
+    std::printf("%6d %14.2f %14.2f\n", s, 1e6 * static_cast<double>(n) / static_cast<double>(sample.lines),
+                1e6 * language->ChancePerLine(direction, s));
+  }
+  for (std::size_t places : {100, 300, 1000, 3000}) {
+    const Tail t = FitTail(sample, places);
+    std::printf("best %zu: above %.2f, exp(%.3f - %.3f s)\n", t.places, t.threshold, t.log_rate, t.slope);
+  }
+  std::sort(best.begin(), best.end(), [](const Found& a, const Found& b) { return a.score > b.score; });
+  for (std::size_t i = 0; i < best.size() && i < 10; ++i)
+    std::printf("  %.1f %llu %s\n", best[i].score, static_cast<unsigned long long>(best[i].first_line),
+                best[i].letters.c_str());
+  return 0;
+} catch (const std::exception& e) {
+  std::cerr << "find_tail: " << e.what() << "\n";
+  return 1;
+}
