@@ -254,7 +254,10 @@ class Finder {
     std::string out;
     char score[32];
     char expect[32];
-    const double searched = static_cast<double>(breaks_ + lines_);
+    // Every line is searched in both directions for each language: chance
+    // has as many tries at it.
+    const double searched =
+        static_cast<double>(breaks_ + lines_) * 2.0 * static_cast<double>(languages_.size());
     for (const Ranked& r : best_.Take()) {
       const Found& f = r.found;
       const double e = f.expect_per_line * searched;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -433,3 +434,73 @@ TEST(FindScore, OverlappingRunsAreOnePlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines of Debian's fortune files of a language: real text, sayings and
+// verse and dialogue, never seen when the models are built.
+std::vector<std::string> FortuneLines(const std::string& lang) {
+  const std::string folder =
+      std::string("/usr/share/games/fortunes") + (lang == "ru" ? "/ru" : "");
+  std::vector<std::string> lines;
+  for (const char* name : {"art", "education", "food", "humorists", "love", "literature",
+                           "science", "work", "wealth", "friendship", "life", "knowledge"}) {
+    std::ifstream in(folder + "/" + name);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+TEST(FindExpect, ChanceListsSomethingInAboutOneTextOfTwenty) {
+  // Texts without an acrostic: 2,000 lines of real text drawn at random
+  // and in random order, so that no line follows another for a reason.
+  // Each is searched both ways; its best place has an expect of 0.05 or
+  // less (chance gives one so good less than once in 20 such texts) in
+  // about 5 % of them, if expect is what it says.
+  for (const std::string lang : {"ru", "en"}) {
+    const std::vector<std::string> lines = FortuneLines(lang);
+    ASSERT_GT(lines.size(), 5000u) << "fortunes (scripts/install-deps installs them)";
+    std::mt19937_64 random(20261215);
+    constexpr int kTexts = 200;
+    constexpr std::size_t kLines = 2000;
+    int listing = 0;
+    for (int t = 0; t < kTexts; ++t) {
+      std::string text;
+      for (std::size_t i = 0; i < kLines; ++i) text += lines[random() % lines.size()] + "\n";
+      double best = 1e300;
+      for (Direction d : {Direction::First, Direction::Last})
+        for (const Found& f : Scan(text, lang, d)) best = std::min(best, f.expect_per_line);
+      listing += best * kLines * 2 <= 0.05;
+    }
+    // 10 of 200 expected; 4 to 20 holds a rate of 2 % to 10 %.
+    EXPECT_GE(listing, 4) << lang;
+    EXPECT_LE(listing, 20) << lang;
+  }
+}
+
+TEST(FindExpect, RealAcrosticsAreFarBeyondChance) {
+  // Brusov's sonnet in a book's worth of lines (100,000): chance would give
+  // a place as good far less than once. The expect of a place falls as its
+  // score rises, and the last letters have a chance of their own.
+  const auto found = Scan(kBerner, "ru");
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found.front().letters, "НИКОЛАЮБЕРНЕРУ");
+  EXPECT_LT(found.front().expect_per_line * 100000 * 2, 0.001);
+  const Language& ru = Model("ru");
+  for (Direction d : {Direction::First, Direction::Last}) {
+    EXPECT_GT(ru.ChancePerLine(d, 10), ru.ChancePerLine(d, 20));
+    EXPECT_LT(ru.ChancePerLine(d, 40), 1e-9);
+  }
+  EXPECT_NE(ru.ChancePerLine(Direction::First, 15), ru.ChancePerLine(Direction::Last, 15));
+}
+
+TEST(FindScore, NoPlaceIsShorterThanThreeLetters) {
+  // "и" and "во" are words, and a heading between blank lines once was a
+  // place of one letter.
+  const std::string text = "Пролог.\n\nИ\n\nВот.\nОх.\n\nКонец.\n";
+  for (Direction d : {Direction::First, Direction::Last})
+    for (const Found& f : Scan(text + kProse, "ru", d))
+      EXPECT_GE(f.letters.size(), 3u * 2) << f.letters;  // Cyrillic: two bytes a letter
+}

@@ -95,29 +95,36 @@ ChanceSample SampleVerse(const Language& language, Direction direction, std::uin
   std::discrete_distribution<unsigned> letter(weights.begin(), weights.end());
   std::uniform_int_distribution<std::size_t> length(24, 34);
   std::bernoulli_distribution stanza_end(0.15);
+  // Texts of many lengths, from a short poem's to a book's: a text's start
+  // and end count as edges, and in short texts they are much of the text.
+  std::uniform_real_distribution<double> log_length(std::log(16.0), std::log(4096.0));
   std::mt19937_64 random(seed);
   ChanceSample sample;
   ScanOptions options;
   options.min_score = min_score;
-  Scanner scanner(
-      language, direction, [&](Found&& f) { sample.scores.push_back(f.score); }, options);
-  std::uint64_t line = 0;
-  while (line < lines) {
-    const char32_t c = language.CodePoint(static_cast<int>(letter(random)));
-    const char32_t written = direction == Direction::First && c < 0x500 ? static_cast<char32_t>(FoldUpper(c)) : c;
-    char bytes[4];
-    std::size_t n = 0;
-    if (written < 0x80) {
-      bytes[n++] = static_cast<char>(written);
-    } else {
-      bytes[n++] = static_cast<char>(0xC0 | (written >> 6));
-      bytes[n++] = static_cast<char>(0x80 | (written & 0x3F));
+  while (sample.lines < lines) {
+    Scanner scanner(
+        language, direction, [&](Found&& f) { sample.scores.push_back(f.score); }, options);
+    const auto text_lines = static_cast<std::uint64_t>(std::exp(log_length(random)));
+    std::uint64_t line = 0;
+    while (line < text_lines) {
+      const char32_t c = language.CodePoint(static_cast<int>(letter(random)));
+      const char32_t written =
+          direction == Direction::First && c < 0x500 ? FoldUpper(c) : c;
+      char bytes[4];
+      std::size_t n = 0;
+      if (written < 0x80) {
+        bytes[n++] = static_cast<char>(written);
+      } else {
+        bytes[n++] = static_cast<char>(0xC0 | (written >> 6));
+        bytes[n++] = static_cast<char>(0x80 | (written & 0x3F));
+      }
+      scanner.Add(++line, std::string_view(bytes, n), {false, length(random)});
+      if (stanza_end(random)) ++line;
     }
-    scanner.Add(++line, std::string_view(bytes, n), {false, length(random)});
-    if (stanza_end(random)) ++line;
+    scanner.Finish();
+    sample.lines += line;
   }
-  scanner.Finish();
-  sample.lines = line;
   return sample;
 }
 
