@@ -131,6 +131,13 @@ TEST(FindCli, TopLanguageAndStandardInput) {
   const Result en = Find({"--lang=en"}, in);
   for (const auto& row : Rows(en.out)) EXPECT_EQ(row[4].find("Н"), std::string::npos) << row[4];
   EXPECT_NE(en.out.find("ELIZABETH"), std::string::npos);
+  // --max-expect says how unlikely by chance a place must be: the sonnet's
+  // fourteen letters are far less likely than ELIZABETH's nine.
+  const auto strict = Rows(Find({"--max-expect=1e-7"}, in).out);
+  ASSERT_EQ(strict.size(), 1u);
+  EXPECT_EQ(strict[0][4], "НИКОЛАЮБЕРНЕРУ");
+  EXPECT_GE(Rows(Find({"--max-expect=inf"}, in).out).size(), rows.size());
+  EXPECT_EQ(Find({"--max-expect=0"}, in).out, "");
 }
 
 TEST(FindCli, ABadFileIsNamedAndTheRestIsRead) {
@@ -290,6 +297,9 @@ TEST(FindCli, UsageErrors) {
       {{"--top=x"}, "'--top' needs a number"},
       {{"--top="}, "'--top' needs a number"},
       {{"--lang=fr"}, "unknown language 'fr'"},
+      {{"--max-expect=-1"}, "'--max-expect' needs a number"},
+      {{"--max-expect=0.1x"}, "'--max-expect' needs a number"},
+      {{"--max-expect="}, "'--max-expect' needs a number"},
       {{"--raw"}, "'--raw' does not apply to find"},
       {{""}, "a FILE is empty"},
   };

@@ -62,10 +62,11 @@ constexpr double kBreakPrior = 0.2;
 constexpr double kMarkedInAcrostic = 0.1;
 constexpr double kMarkedPrior = 0.1;
 // The lines of a poem are alike in length: of two lines one after the other,
-// one holds at most kLengthRatio times as many letters as the other, in
-// an acrostic with the probability kAlikeInAcrostic (97 % of the pairs of
-// lines in the benchmark's poems, 24 % in the Russian fortune files), and in
-// a text before the lines before are seen with kAlikePrior.
+// one holds at most kLengthRatio times as many letters as the other (97 % of
+// the pairs of lines in the benchmark's poems, 24 % in the Russian fortune
+// files). An acrostic's pair is taken as alike with the probability
+// kAlikeInAcrostic, lower than that 97 %, so that a line of another length
+// costs a poem little; a text before the lines before are seen, kAlikePrior.
 constexpr double kLengthRatio = 1.65;
 constexpr double kAlikeInAcrostic = 0.8;
 constexpr double kAlikePrior = 0.8;

@@ -13,10 +13,9 @@
 //
 // Score of a run of letters s = c1..cn (in nats):
 //   log P_lang(s) - log P_chance(s) + terms for the lines' shape
-// where P_lang reads s as a sequence of words (each a dictionary word with
-// its unigram probability, or an unseen word spelled by a letter 4-gram
-// model) and P_chance draws each letter independently with the frequency of
-// word-initial (or word-final) letters. See README.md for the reasons.
+// where P_lang reads s as a sequence of words and P_chance is the letters
+// of the lines around; and its expect, how often chance does as well.
+// find/README.md says how each is made, and why.
 #ifndef BUKVOPLET_FIND_H
 #define BUKVOPLET_FIND_H
 
