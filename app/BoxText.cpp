@@ -91,7 +91,85 @@ bool Shows(const QTextDocument& document, const QString& text) {
   return true;
 }
 
+// A text is long from this many lines or characters: Qt's layout takes a
+// tenth of a second or more to lay it out.
+constexpr qsizetype kLongLines = 16384;
+constexpr qsizetype kLongCharacters = qsizetype{1} << 20;
+
+// A group of lines of a long text ends at the first line end after this
+// many lines or characters: few enough that laying out its paragraph again
+// after a key is quick.
+constexpr qsizetype kGroupLines = 32;
+constexpr qsizetype kGroupCharacters = 4096;
+
+// Calls `line_end(i, n)` for each line end of `text`: at index i, n code
+// units long (2 for CR LF).
+template <class LineEnd>
+void ForEachLineEnd(const QString& text, LineEnd&& line_end) {
+  const qsizetype size = text.size();
+  const QChar* const data = text.constData();
+  for (qsizetype i = 0; i < size; ++i) {
+    switch (data[i].unicode()) {
+      case u'\r':
+        if (i + 1 < size && data[i + 1] == u'\n') {
+          line_end(i, 2);
+          ++i;
+        } else {
+          line_end(i, 1);
+        }
+        break;
+      case u'\n':
+      case 0x2028:
+      case 0x2029:
+      case 0xFDD0:
+      case 0xFDD1:
+        line_end(i, 1);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 }  // namespace
+
+bool IsLongText(qsizetype characters, qsizetype lines) {
+  return characters > kLongCharacters || lines > kLongLines;
+}
+
+qsizetype CountLineEnds(const QString& text) {
+  qsizetype lines = 0;
+  ForEachLineEnd(text, [&](qsizetype, qsizetype) { ++lines; });
+  return lines;
+}
+
+bool IsLongText(const QString& text) {
+  if (text.size() > kLongCharacters) return true;
+  if (text.size() <= kLongLines) return false;
+  return IsLongText(text.size(), CountLineEnds(text));
+}
+
+QString GroupLines(const QString& text) {
+  QString grouped;
+  grouped.reserve(text.size());
+  qsizetype from = 0;         // where the text not yet copied begins
+  qsizetype group_start = 0;  // where the group begins, in `text`
+  qsizetype lines = 0;
+  ForEachLineEnd(text, [&](qsizetype at, qsizetype n) {
+    grouped.append(QStringView(text).sliced(from, at - from));
+    ++lines;
+    if (lines >= kGroupLines || at - group_start >= kGroupCharacters) {
+      grouped.append(u'\n');
+      lines = 0;
+      group_start = at + n;
+    } else {
+      grouped.append(QChar(0x2028));
+    }
+    from = at + n;
+  });
+  grouped.append(QStringView(text).sliced(from));
+  return grouped;
+}
 
 QString BoxText(const QTextDocument& document) {
   // toPlainText() would turn no-break spaces into spaces; the raw text keeps
@@ -149,7 +227,8 @@ bool ReplaceBoxText(QPlainTextEdit& box, const QString& text) {
   QTextOption option = shown.defaultTextOption();
   option.setWrapMode(wrap);
   next->setDefaultTextOption(option);
-  next->setPlainText(text);  // with no layout yet, nothing is laid out on the way
+  // With no layout yet, nothing is laid out on the way.
+  next->setPlainText(IsLongText(text) ? GroupLines(text) : text);
   auto* layout = new ResultLayout(next);
   layout->setPaintDevice(box.viewport());
   next->setDocumentLayout(layout);

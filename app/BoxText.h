@@ -30,6 +30,26 @@ QString BoxText(const QTextDocument& document);
 // raw text.
 QString ApplyView(TextView view, const QTextDocument& document);
 
+// Whether a box takes `text` as a long text. Qt's text document holds each
+// paragraph as a node of its own, and its rich-text layout lays out every
+// line: a million short lines cost many seconds either way. A long text is
+// held several lines to a paragraph (GroupLines), and the input box lays it
+// out only where it is shown (LongTextLayout).
+bool IsLongText(const QString& text);
+bool IsLongText(qsizetype characters, qsizetype lines);
+
+// The number of line ends in `text`, as GroupLines finds them.
+qsizetype CountLineEnds(const QString& text);
+
+// The lines of `text`, ended as a box's plain text ends them (CR LF, a lone
+// CR or LF, the paragraph separator U+2029, the frame marks U+FDD0 and
+// U+FDD1, the line separator U+2028), as a long text is held in a box:
+// the ends within a group of lines are line separators, and each group
+// ends with LF, which makes a new paragraph. A group ends at the first line
+// end after 32 lines or 4096 characters. Reading the box gives the same
+// text as before, CR LF at every line end.
+QString GroupLines(const QString& text);
+
 // Replaces the whole text of `box` with `text`, unless the box already shows
 // exactly that text: then the box is left alone (its scroll position and
 // selection stay). Returns whether it wrote. Lines wrap at word boundaries,

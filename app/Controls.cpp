@@ -7,9 +7,13 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "Application.h"
 #include "BoxText.h"
+#include "LongTextLayout.h"
 
 TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {
   setAutoDefault(false);
@@ -43,7 +47,9 @@ void TBitBtn::keyPressEvent(QKeyEvent* event) {
   QPushButton::keyPressEvent(event);
 }
 
-TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent) {}
+TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent) {
+  connect(this, &QTextEdit::textChanged, this, &TRichEdit::CheckLength);
+}
 
 namespace {
 
@@ -88,10 +94,13 @@ bool TRichEdit::ReplaceAllWithPlainText(const QMimeData& source) {
   // line break, the paragraph it goes into is given the plain formats too;
   // where it does, that paragraph is left as it is, and if its format is
   // not the plain one (which a new paragraph made in the box would take
-  // over), the text goes Qt's way.
+  // over), the text goes Qt's way. A long text goes in grouped, all of its
+  // paragraphs in the plain formats.
+  const bool long_text = IsLongText(text);
+  PrepareFor(long_text, false);
   cursor.beginEditBlock();
   cursor.removeSelectedText();
-  const bool opensWithBreak = OpensWithBreak(text);
+  const bool opensWithBreak = !long_text && OpensWithBreak(text);
   if (opensWithBreak && cursor.blockFormat() != QTextBlockFormat()) {
     cursor.insertFragment(QTextDocumentFragment::fromPlainText(text));
   } else {
@@ -100,8 +109,22 @@ bool TRichEdit::ReplaceAllWithPlainText(const QMimeData& source) {
       cursor.setBlockFormat(QTextBlockFormat());
       cursor.setBlockCharFormat(QTextCharFormat());
     }
-    cursor.insertText(text, format);
+    cursor.insertText(long_text ? GroupLines(text) : text, format);
   }
+  cursor.endEditBlock();
+  setTextCursor(cursor);
+  return true;
+}
+
+bool TRichEdit::InsertLongPlainText(const QMimeData& source) {
+  if (isReadOnly() || !OnlyPlainText(source)) return false;
+  const QString text = source.text();
+  if (!IsLongText(text)) return false;
+  PrepareFor(true, false);
+  QTextCursor cursor = textCursor();
+  cursor.beginEditBlock();
+  cursor.removeSelectedText();
+  cursor.insertText(GroupLines(text), cursor.charFormat());
   cursor.endEditBlock();
   setTextCursor(cursor);
   return true;
@@ -110,7 +133,67 @@ bool TRichEdit::ReplaceAllWithPlainText(const QMimeData& source) {
 void TRichEdit::insertFromMimeData(const QMimeData* source) {
   const BusyCursor busy;
   const ScrollBarShown bar(*this);
-  if (!source || !ReplaceAllWithPlainText(*source)) QTextEdit::insertFromMimeData(source);
+  if (source && (ReplaceAllWithPlainText(*source) || InsertLongPlainText(*source))) return;
+  if (source) {
+    // Qt's way, on the layout the text will need: what comes in is counted
+    // by its plain text, or by its markup where it has more.
+    const QString text = source->text();
+    const bool rich = acceptRichText() && !OnlyPlainText(*source);
+    const qsizetype size = std::max(text.size(), rich ? source->html().size() : 0);
+    PrepareFor(IsLongText(document()->characterCount() + size,
+                          document()->blockCount() + CountLineEnds(text)),
+               rich);
+  }
+  QTextEdit::insertFromMimeData(source);
+}
+
+bool TRichEdit::LaysOutLong() const {
+  return qobject_cast<const LongTextLayout*>(document()->documentLayout()) != nullptr;
+}
+
+void TRichEdit::PrepareFor(bool long_text, bool rich) {
+  const QTextDocument& text = *document();
+  if (long_text) {
+    long_history_ = true;
+    UseLongLayout(true);
+    return;
+  }
+  if (!text.isUndoAvailable() && !text.isRedoAvailable()) long_history_ = false;
+  if (rich && !long_history_) UseLongLayout(false);
+}
+
+void TRichEdit::UseLongLayout(bool on) {
+  if (LaysOutLong() == on) return;
+  QTextDocument& text = *document();
+  if (on) {
+    auto* layout = new LongTextLayout(&text);
+    layout->setPaintDevice(viewport());
+    text.setDocumentLayout(layout);
+  } else {
+    // Qt makes its own layout anew when the text control asks for it on
+    // hearing of the change; with the document quiet meanwhile, it hears
+    // once, from the new layout.
+    {
+      const QSignalBlocker quiet(&text);
+      text.setDocumentLayout(nullptr);
+    }
+    text.documentLayout()->setPaintDevice(viewport());
+  }
+}
+
+void TRichEdit::CheckLength() {
+  // Not while the document is telling of its change: switching layouts
+  // tells of another.
+  if (check_pending_ || LaysOutLong()) return;
+  check_pending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    check_pending_ = false;
+    const QTextDocument& text = *document();
+    if (IsLongText(text.characterCount(), text.blockCount())) {
+      long_history_ = true;
+      UseLongLayout(true);
+    }
+  });
 }
 
 TResultEdit::TResultEdit(QWidget* parent) : QPlainTextEdit(parent) {

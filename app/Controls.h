@@ -30,6 +30,13 @@ class TBitBtn : public QPushButton {
 // into it as Qt does, with the busy cursor meanwhile (a book takes a while
 // to come in and be laid out). Plain text that replaces the whole box comes
 // in the shorter way of ReplaceAllWithPlainText, to the same end.
+//
+// A long text (IsLongText) is held several lines to a paragraph and laid
+// out as it is shown, with LongTextLayout: the box takes that layout before
+// such a text comes in, and keeps it as long as the text, or the text its
+// undo steps bring back, may be long. Qt's own layout, which draws lists,
+// tables and pictures as well, takes the box back when rich text comes
+// into a short one with no long text to undo.
 class TRichEdit : public QTextEdit {
   Q_OBJECT
 
@@ -39,11 +46,33 @@ class TRichEdit : public QTextEdit {
   // If `source` holds plain text only, and the whole box is selected or
   // empty, replaces the box's text with it, exactly as Qt's paste would
   // (the same characters, paragraphs and formats, one step to undo), and
-  // returns true. Otherwise returns false and changes nothing.
+  // returns true. Otherwise returns false and changes nothing. A long text
+  // comes in grouped (GroupLines), its paragraphs in the plain formats.
   bool ReplaceAllWithPlainText(const QMimeData& source);
+
+  // Whether the box lays its text out with LongTextLayout.
+  bool LaysOutLong() const;
 
  protected:
   void insertFromMimeData(const QMimeData* source) override;
+
+ private:
+  // Puts a long plain text from `source` where the cursor is, grouped, in
+  // the character format there, as one step to undo; returns false and
+  // changes nothing if `source` holds rich text or a short text.
+  bool InsertLongPlainText(const QMimeData& source);
+  // Readies the layout for what comes in: a text that makes the box's text
+  // long, or rich text.
+  void PrepareFor(bool long_text, bool rich);
+  void UseLongLayout(bool on);
+  // After a change: a text that has grown long, on Qt's layout, moves to
+  // the long layout.
+  void CheckLength();
+
+  // Whether the box has held a long text since its undo steps were last
+  // empty.
+  bool long_history_ = false;
+  bool check_pending_ = false;
 };
 
 // The result box: plain text, read-only, yet it takes the focus and its text

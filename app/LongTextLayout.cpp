@@ -1,0 +1,295 @@
+// SPDX-License-Identifier: MIT
+#include "LongTextLayout.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The width a line is given when lines do not wrap.
+constexpr qreal kUnwrapped = 1e9;
+
+// The line separator that ends a line inside a paragraph (Shift+Enter, or
+// a long text held several lines to a paragraph).
+constexpr char16_t kLineSeparator = 0x2028;
+
+}  // namespace
+
+LongTextLayout::LongTextLayout(QTextDocument* document) : QAbstractTextDocumentLayout(document) {
+  ReadMetrics();
+}
+
+bool LongTextLayout::IsLaidOut(const QTextBlock& block) {
+  return block.isValid() && block.layout() && block.layout()->lineCount() > 0;
+}
+
+bool LongTextLayout::ReadMetrics() {
+  const QTextDocument& document = *this->document();
+  const qreal width = document.pageSize().width();
+
+  // A line of the default font, laid out as a paragraph's line is, for the
+  // screen it is drawn on.
+  const QFont font =
+      paintDevice() ? QFont(document.defaultFont(), paintDevice()) : document.defaultFont();
+  QTextLayout probe(QStringLiteral("0"), font);
+  probe.beginLayout();
+  QTextLine line = probe.createLine();
+  line.setLeadingIncluded(true);
+  line.setLineWidth(kUnwrapped);
+  probe.endLayout();
+  const qreal height = std::max<qreal>(1, line.height());
+  const qreal advance = std::max<qreal>(1, QFontMetricsF(font).averageCharWidth());
+
+  const bool changed = width != width_ || height != line_height_ || advance != char_width_;
+  width_ = width;
+  line_height_ = height;
+  char_width_ = advance;
+  return changed;
+}
+
+qreal LongTextLayout::TextWidth() const {
+  if (width_ <= 0) return kUnwrapped;
+  return std::max<qreal>(1, width_ - 2 * document()->documentMargin());
+}
+
+qreal LongTextLayout::Top(const QTextBlock& block) const {
+  return document()->documentMargin() + block.firstLineNumber() * line_height_;
+}
+
+int LongTextLayout::Estimate(const QTextBlock& block) const {
+  const qsizetype per_line =
+      width_ <= 0 ? std::numeric_limits<qsizetype>::max()
+                  : std::max<qsizetype>(1, static_cast<qsizetype>(TextWidth() / char_width_));
+  qsizetype lines = 0;
+  qsizetype run = 0;
+  auto end_line = [&] {
+    lines += run == 0 ? 1 : (run + per_line - 1) / per_line;
+    run = 0;
+  };
+  for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+    const QString text = it.fragment().text();
+    for (const QChar c : text) {
+      if (c.unicode() == kLineSeparator) {
+        end_line();
+      } else {
+        ++run;
+      }
+    }
+  }
+  end_line();
+  return static_cast<int>(std::min<qsizetype>(lines, std::numeric_limits<int>::max() / 2));
+}
+
+qreal LongTextLayout::LayOut(const QTextBlock& block) const {
+  const qreal top = Top(block);
+  QTextLayout* const layout = block.layout();
+  const qreal margin = document()->documentMargin();
+  if (layout->lineCount() > 0) {
+    layout->setPosition(QPointF(margin, top));
+    return top;
+  }
+
+  const QTextBlockFormat format = block.blockFormat();
+  QTextOption option = document()->defaultTextOption();
+  option.setTextDirection(block.textDirection());
+  option.setTabs(format.tabPositions());
+  if (format.hasProperty(QTextFormat::BlockAlignment)) option.setAlignment(format.alignment());
+  if (format.nonBreakableLines() || width_ <= 0) option.setWrapMode(QTextOption::ManualWrap);
+  layout->setTextOption(option);
+
+  // Lines follow each other by their whole heights, as in Qt's layout.
+  const qreal width = TextWidth();
+  qreal height = 0;
+  layout->beginLayout();
+  for (;;) {
+    QTextLine line = layout->createLine();
+    if (!line.isValid()) break;
+    line.setLeadingIncluded(true);
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, height));
+    height += line.height();
+  }
+  layout->endLayout();
+  layout->setPosition(QPointF(margin, top));
+
+  const int lines = block.isVisible()
+                        ? std::max(1, static_cast<int>(std::ceil(height / line_height_ - 1e-6)))
+                        : 0;
+  if (lines != block.lineCount()) {
+    QTextBlock(block).setLineCount(lines);
+    SizeChanged();
+  }
+  return top;
+}
+
+void LongTextLayout::SizeChanged() const {
+  if (size_change_pending_) return;
+  size_change_pending_ = true;
+  QPointer<const LongTextLayout> self(this);
+  QTimer::singleShot(0, const_cast<LongTextLayout*>(this), [self] {
+    if (!self) return;
+    auto* layout = const_cast<LongTextLayout*>(self.data());
+    layout->size_change_pending_ = false;
+    emit layout->documentSizeChanged(layout->documentSize());
+  });
+}
+
+void LongTextLayout::documentChanged(int from, int removed, int added) {
+  Q_UNUSED(removed);
+  QTextDocument& document = *this->document();
+  const bool whole = ReadMetrics() || (from == 0 && added >= document.characterCount());
+  const QTextBlock first = whole ? document.begin() : document.findBlock(from);
+  QTextBlock last =
+      whole ? document.lastBlock() : document.findBlock(std::max(0, from + added - 1));
+  if (!last.isValid()) last = document.lastBlock();
+
+  const int before = document.lineCount();
+  for (QTextBlock b = first; b.isValid(); b = b.next()) {
+    b.clearLayout();
+    b.setLineCount(b.isVisible() ? Estimate(b) : 0);
+    if (b == last) break;
+  }
+  // An edit inside one paragraph (typing, mostly) lays it out at once, so
+  // that the lines after it stay where they are drawn.
+  if (!whole && first == last && first.isValid()) LayOut(first);
+  if (whole || document.lineCount() != before) emit documentSizeChanged(documentSize());
+  emit update(QRectF(0, 0, kUnwrapped, kUnwrapped));
+}
+
+QSizeF LongTextLayout::documentSize() const {
+  const qreal margin = document()->documentMargin();
+  const qreal width = width_ > 0 ? width_ : 2 * margin;
+  return QSizeF(width, document()->lineCount() * line_height_ + 2 * margin);
+}
+
+QRectF LongTextLayout::blockBoundingRect(const QTextBlock& block) const {
+  if (!block.isValid() || !block.isVisible()) return QRectF();
+  const qreal top = LayOut(block);
+  const QTextLayout& layout = *block.layout();
+  const qreal width = width_ > 0 ? TextWidth() : layout.boundingRect().width();
+  return QRectF(document()->documentMargin(), top, width, block.lineCount() * line_height_);
+}
+
+QRectF LongTextLayout::frameBoundingRect(QTextFrame* frame) const {
+  const QTextDocument& document = *this->document();
+  if (!frame || frame == document.rootFrame()) return QRectF(QPointF(0, 0), documentSize());
+  const QTextBlock first = document.findBlock(frame->firstPosition());
+  const QTextBlock last = document.findBlock(frame->lastPosition());
+  if (!first.isValid() || !last.isValid()) return QRectF();
+  const qreal top = Top(first);
+  const qreal bottom = Top(last) + last.lineCount() * line_height_;
+  return QRectF(0, top, documentSize().width(), bottom - top);
+}
+
+int LongTextLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const {
+  // As Qt's layout answers: above the first line, the start; below the
+  // last, the end; on a line, the place nearest to the point, and for an
+  // exact hit only a point on the line's characters.
+  const QTextDocument& document = *this->document();
+  const int last_position = std::max(0, document.characterCount() - 1);
+  const int miss = accuracy == Qt::ExactHit ? -1 : 0;
+  const int lines = document.lineCount();
+  const qreal margin = document.documentMargin();
+  if (lines == 0 || point.y() < margin) return miss;
+  if (point.y() > margin + lines * line_height_)
+    return accuracy == Qt::ExactHit ? -1 : last_position;
+
+  // A point on the edge between two paragraphs is in the upper one, as in
+  // Qt's layout.
+  const int line_number =
+      std::max(0, static_cast<int>(std::ceil((point.y() - margin) / line_height_)) - 1);
+  QTextBlock block = document.findBlockByLineNumber(line_number);
+  if (!block.isValid()) block = document.lastBlock();
+  // The paragraph found may take fewer lines once laid out; then the point
+  // lies in one after it.
+  qreal top = LayOut(block);
+  while (point.y() > top + block.lineCount() * line_height_ && block.next().isValid()) {
+    block = block.next();
+    top = LayOut(block);
+  }
+
+  const QTextLayout& layout = *block.layout();
+  const QPointF inside = point - layout.position();
+  int offset = 0;
+  bool exact = false;
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine line = layout.lineAt(i);
+    const QRectF rect = line.naturalTextRect();
+    if (rect.top() > inside.y()) {
+      offset = std::min(offset, line.textStart());
+    } else if (rect.bottom() <= inside.y()) {
+      offset = std::max(offset, line.textStart() + line.textLength());
+    } else {
+      exact = rect.left() <= inside.x() && rect.right() >= inside.x();
+      offset =
+          line.xToCursor(inside.x(), accuracy == Qt::ExactHit ? QTextLine::CursorOnCharacter
+                                                              : QTextLine::CursorBetweenCharacters);
+      break;
+    }
+  }
+  if (accuracy == Qt::ExactHit && !exact) return -1;
+  return std::min(block.position() + offset, last_position);
+}
+
+void LongTextLayout::draw(QPainter* painter, const PaintContext& context) {
+  const QTextDocument& document = *this->document();
+  const qreal margin = document.documentMargin();
+  const QRectF clip = context.clip.isValid() ? context.clip : QRectF(QPointF(0, 0), documentSize());
+  const int first_line =
+      std::max(0, static_cast<int>(std::floor((clip.top() - margin) / line_height_)));
+  QTextBlock block = document.findBlockByLineNumber(first_line);
+  if (!block.isValid()) block = document.begin();
+
+  painter->setPen(context.palette.color(QPalette::Text));
+  for (; block.isValid(); block = block.next()) {
+    if (!block.isVisible()) continue;
+    const qreal top = LayOut(block);
+    if (top > clip.bottom()) break;
+    const qreal height = block.lineCount() * line_height_;
+    if (top + height < clip.top()) continue;
+
+    QTextLayout& layout = *block.layout();
+    const int position = block.position();
+    const int length = block.length();
+
+    const QBrush background = block.blockFormat().background();
+    if (background.style() != Qt::NoBrush)
+      painter->fillRect(QRectF(margin, top, TextWidth(), height), background);
+
+    // The selections that reach into this paragraph, as Qt's layout makes
+    // them.
+    QList<QTextLayout::FormatRange> selections;
+    for (const Selection& range : context.selections) {
+      const int start = range.cursor.selectionStart() - position;
+      const int end = range.cursor.selectionEnd() - position;
+      if (start < length && end > 0 && end > start) {
+        selections.append({start, end - start, range.format});
+      } else if (!range.cursor.hasSelection() &&
+                 range.format.hasProperty(QTextFormat::FullWidthSelection) &&
+                 block.contains(range.cursor.position())) {
+        const QTextLine line = layout.lineForTextPosition(range.cursor.position() - position);
+        QTextLayout::FormatRange whole{line.textStart(), line.textLength(), range.format};
+        if (whole.start + whole.length == length - 1) ++whole.length;  // the paragraph's end
+        selections.append(whole);
+      }
+    }
+    layout.draw(painter, QPointF(0, 0), selections, clip);
+
+    int cursor = context.cursorPosition;
+    const bool preedit = cursor < -1 && !layout.preeditAreaText().isEmpty();
+    if (preedit || (cursor >= position && cursor < position + length)) {
+      cursor = preedit ? layout.preeditAreaPosition() - (cursor + 2) : cursor - position;
+      layout.drawCursor(painter, QPointF(0, 0), cursor, cursor_width_);
+    }
+  }
+}

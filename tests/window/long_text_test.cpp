@@ -1,0 +1,291 @@
+// SPDX-License-Identifier: MIT
+// Long texts in the window: a paste of many lines is held several lines to
+// a paragraph and laid out only where it is shown, reads back as it came,
+// and is drawn and hit where Qt's own layout would put it; the result box
+// holds a long result the same way.
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTextFrame>
+
+#include "Application.h"
+#include "BoxText.h"
+#include "Controls.h"
+#include "LongTextLayout.h"
+#include "support.h"
+
+using support::InputText;
+using support::OutputText;
+using support::U;
+
+namespace {
+
+// `count` lines "Строка 1" … "Строка N", each ended by `end`.
+QString Numbered(int count, const QString& end) {
+  QString text;
+  for (int i = 1; i <= count; ++i) text += QStringLiteral("Строка %1").arg(i) + end;
+  return text;
+}
+
+void Paste(TRichEdit& box, const QString& text, const QString& html = QString()) {
+  auto* data = new QMimeData;
+  data->setText(text);
+  if (!html.isNull()) data->setHtml(html);
+  QGuiApplication::clipboard()->setMimeData(data);
+  box.setFocus();
+  support::Key(Qt::Key_V, Qt::ControlModifier);
+}
+
+void PasteOverAll(TRichEdit& box, const QString& text, const QString& html = QString()) {
+  box.selectAll();
+  Paste(box, text, html);
+}
+
+// The number of paragraphs of `document` that are laid out.
+int LaidOut(const QTextDocument& document) {
+  int count = 0;
+  for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
+    count += LongTextLayout::IsLaidOut(b);
+  return count;
+}
+
+}  // namespace
+
+class LongTextTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    InitialiseApplication(*qApp);
+    QApplication::setQuitOnLastWindowClosed(false);
+  }
+
+  void groupLines_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("grouped");
+    const QString ls = U(u"\x2028");
+    QTest::newRow("every kind of line end, in one group")
+        << U(u"а\r\nб\rв\nг\x2029д\xFDD0е\xFDD1ж\x2028з\r")
+        << U(u"а\x2028б\x2028в\x2028г\x2028д\x2028е\x2028ж\x2028з\x2028");
+    QTest::newRow("33 lines: a paragraph after the 32nd")
+        << QStringLiteral("x\n").repeated(33)
+        << (QStringLiteral("x") + ls).repeated(31) + QStringLiteral("x\nx") + ls;
+    QTest::newRow("CR LF is one line end")
+        << QStringLiteral("x\r\n").repeated(33)
+        << (QStringLiteral("x") + ls).repeated(31) + QStringLiteral("x\nx") + ls;
+    QTest::newRow("a paragraph after 4096 characters")
+        << QStringLiteral("z").repeated(4095) + QStringLiteral("\nz\ny\nw")
+        << QStringLiteral("z").repeated(4095) + ls + QStringLiteral("z\ny") + ls +
+               QStringLiteral("w");
+    QTest::newRow("a line longer than a group stays whole")
+        << QStringLiteral("z").repeated(9000) + QStringLiteral("\r\n")
+        << QStringLiteral("z").repeated(9000) + QStringLiteral("\n");
+    QTest::newRow("no line end") << QStringLiteral("Кот") << QStringLiteral("Кот");
+    QTest::newRow("empty") << QString() << QString();
+  }
+  void groupLines() {
+    QFETCH(QString, text);
+    QFETCH(QString, grouped);
+    QCOMPARE(GroupLines(text), grouped);
+  }
+
+  void isLongText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isLong");
+    QTest::newRow("the verse") << support::Verse() << false;
+    QTest::newRow("16384 lines") << QStringLiteral("\n").repeated(16384) << false;
+    QTest::newRow("16385 lines") << QStringLiteral("\n").repeated(16385) << true;
+    QTest::newRow("16385 lines ended by CR LF") << QStringLiteral("\r\n").repeated(16385) << true;
+    QTest::newRow("16385 lines ended by U+2029") << U(u"\x2029").repeated(16385) << true;
+    QTest::newRow("a mebibyte in one line") << QStringLiteral("a").repeated(1 << 20) << false;
+    QTest::newRow("one more character") << QStringLiteral("a").repeated((1 << 20) + 1) << true;
+  }
+  void isLongText() {
+    QFETCH(QString, text);
+    QFETCH(bool, isLong);
+    QCOMPARE(IsLongText(text), isLong);
+  }
+
+  // A long paste over the whole box: it reads back as it came, one step
+  // undoes it and one redoes it, and only what is shown is laid out. The
+  // views read it whole.
+  void longPaste() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    TRichEdit& box = *form.RichEdit1;
+    QVERIFY(!box.LaysOutLong());
+
+    const int lines = 40000;
+    PasteOverAll(box, Numbered(lines, QStringLiteral("\n")));
+    const QString expected = Numbered(lines, QStringLiteral("\r\n"));
+    QCOMPARE(InputText(form), expected);
+    QVERIFY(box.LaysOutLong());
+    QVERIFY(box.document()->blockCount() <= lines / 32 + 1);
+    // Qt's paste leaves the cursor at the end, and the box shows it.
+    QCOMPARE(box.textCursor().position(), box.document()->characterCount() - 1);
+    QVERIFY(box.viewport()->rect().contains(box.cursorRect()));
+    QVERIFY(box.verticalScrollBar()->value() > box.verticalScrollBar()->maximum() - 10);
+    box.grab();
+    QVERIFY(LaidOut(*box.document()) <= 3);
+    QVERIFY(!LongTextLayout::IsLaidOut(box.document()->findBlockByNumber(lines / 64)));
+
+    box.undo();
+    QCOMPARE(InputText(form), support::Verse());
+    box.redo();
+    QCOMPARE(InputText(form), expected);
+
+    QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+    QString initials;
+    for (int i = 1; i <= lines; ++i) initials += QStringLiteral("С") + QString::number(i).front();
+    QCOMPARE(OutputText(form), initials);
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    QString masked;
+    for (int i = 1; i <= lines; ++i) {
+      const QString number = QString::number(i);
+      masked += QStringLiteral("С***** ") + number.front() +
+                QStringLiteral("*").repeated(number.size() - 1) + QStringLiteral("\r\n");
+    }
+    masked.chop(2);  // the trailing line end is trimmed
+    QCOMPARE(OutputText(form), masked);
+    // The result box holds it grouped too.
+    QVERIFY(form.RichEdit2->document()->blockCount() <= lines / 32 + 1);
+  }
+
+  // A paste of a million empty lines, and of a million short ones. Qt's
+  // layout never ended on a document taller than 2^23 pixels.
+  void aMillionLines_data() {
+    QTest::addColumn<QString>("line");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("short") << QStringLiteral("a");
+  }
+  void aMillionLines() {
+    QFETCH(QString, line);
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    PasteOverAll(*form.RichEdit1, (line + u'\n').repeated(1000000));
+    form.RichEdit1->grab();
+    QCOMPARE(InputText(form), (line + QStringLiteral("\r\n")).repeated(1000000));
+    QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+    QCOMPARE(OutputText(form), line.repeated(1000000));
+  }
+
+  // Pasted at the cursor, a long text comes in grouped too, in the format
+  // at the cursor.
+  void longPasteAtTheCursor() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    TRichEdit& box = *form.RichEdit1;
+    QTextCursor cursor = box.textCursor();
+    cursor.setPosition(3);  // in "Кружит"
+    box.setTextCursor(cursor);
+    Paste(box, Numbered(20000, QStringLiteral("\n")));
+    const QString verse = support::Verse();
+    QCOMPARE(InputText(form),
+             verse.left(3) + Numbered(20000, QStringLiteral("\r\n")) + verse.mid(3));
+    QVERIFY(box.LaysOutLong());
+    QVERIFY(box.document()->blockCount() < 1000);
+  }
+
+  // In the long layout a plain text takes the places Qt's layout gives it:
+  // the same cursor rectangles, the same positions under the mouse, the
+  // same height.
+  void placesAsQt() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    TRichEdit& box = *form.RichEdit1;
+    // A long text, then a short one over it: with the long one to undo,
+    // the box keeps the long layout.
+    PasteOverAll(box, Numbered(20000, QStringLiteral("\n")));
+    const QString text = U(u"Первая строка\nВторая, длинная: ") +
+                         QStringLiteral("слово ").repeated(40) +
+                         U(u"\n\nпосле пустой\x2028через разрыв\n\tтабуляция и\x00A0пробел");
+    PasteOverAll(box, text);
+    QVERIFY(box.LaysOutLong());
+
+    QTextEdit qts;
+    qts.setFont(box.font());
+    qts.setFixedSize(box.size());
+    qts.setVerticalScrollBarPolicy(box.verticalScrollBarPolicy());
+    qts.setHorizontalScrollBarPolicy(box.horizontalScrollBarPolicy());
+    qts.setPlainText(text);
+    qts.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&qts));
+    QCOMPARE(qts.viewport()->width(), box.viewport()->width());
+    QVERIFY(qts.document()->documentLayout()->documentSize().height() > qts.viewport()->height());
+
+    QCOMPARE(box.document()->documentLayout()->documentSize(),
+             qts.document()->documentLayout()->documentSize());
+    box.verticalScrollBar()->setValue(0);
+    qts.verticalScrollBar()->setValue(0);
+    for (int position = 0; position < qts.document()->characterCount(); ++position) {
+      QTextCursor ours(box.document());
+      ours.setPosition(position);
+      QTextCursor theirs(qts.document());
+      theirs.setPosition(position);
+      QCOMPARE(box.cursorRect(ours), qts.cursorRect(theirs));
+    }
+    // At the top and at the bottom, the margins included.
+    const QSize size = box.viewport()->size();
+    for (const bool bottom : {false, true}) {
+      if (bottom) {
+        box.verticalScrollBar()->setValue(box.verticalScrollBar()->maximum());
+        qts.verticalScrollBar()->setValue(qts.verticalScrollBar()->maximum());
+      }
+      for (int y = 0; y < size.height(); y += 2) {
+        for (int x = 0; x < size.width(); x += 5) {
+          QCOMPARE(box.cursorForPosition(QPoint(x, y)).position(),
+                   qts.cursorForPosition(QPoint(x, y)).position());
+        }
+      }
+    }
+  }
+
+  // Typing into a long text lays out only the paragraph typed into.
+  void typingStaysLocal() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    TRichEdit& box = *form.RichEdit1;
+    PasteOverAll(box, Numbered(40000, QStringLiteral("\n")));
+    support::Key(Qt::Key_Home, Qt::ControlModifier);
+    support::Type(QStringLiteral("Ж"));
+    support::Key(Qt::Key_Return);
+    box.grab();
+    QCOMPARE(InputText(form), QStringLiteral("Ж\r\n") + Numbered(40000, QStringLiteral("\r\n")));
+    QVERIFY(LaidOut(*box.document()) <= 4);
+    QVERIFY(box.viewport()->rect().contains(box.cursorRect()));
+  }
+
+  // Rich text into a short box brings Qt's layout back (it draws tables and
+  // pictures), unless a long text can come back with an undo; a text grown
+  // long by any other way moves to the long layout.
+  void layoutFollowsText() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    TRichEdit& box = *form.RichEdit1;
+    const QString table = QStringLiteral("<table><tr><td>Ель</td><td>Дуб</td></tr></table>");
+
+    PasteOverAll(box, Numbered(20000, QStringLiteral("\n")));
+    QVERIFY(box.LaysOutLong());
+    PasteOverAll(box, QStringLiteral("Ель Дуб"), table);
+    QVERIFY(box.LaysOutLong());
+    box.undo();
+    QCOMPARE(InputText(form), Numbered(20000, QStringLiteral("\r\n")));
+
+    box.setPlainText(QStringLiteral("Кот"));  // no undo steps left
+    PasteOverAll(box, QStringLiteral("Ель Дуб"), table);
+    QVERIFY(!box.LaysOutLong());
+    QCOMPARE(box.document()->rootFrame()->childFrames().size(), 1);  // the table
+
+    box.setPlainText(Numbered(20000, QStringLiteral("\n")));
+    QTRY_VERIFY(box.LaysOutLong());
+    QCOMPARE(InputText(form), Numbered(20000, QStringLiteral("\r\n")));
+  }
+};
+
+QTEST_MAIN(LongTextTest)
+#include "long_text_test.moc"
