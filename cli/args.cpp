@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "args.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 #include "bukvoplet/acrostic.h"
 
@@ -11,8 +13,8 @@ const char kUsage[] =
     "usage: bukvoplet-cli MODE [--encoding=utf-8|cp1251] [--raw] [FILE]\n"
     "       bukvoplet-cli acrostic [--last | --letter=N] [--check=WORD [--fold]]\n"
     "                              [--encoding=utf-8|cp1251] [FILE]\n"
-    "       bukvoplet-cli find [--lang=ru|en] [--top=N] [--max-expect=X]\n"
-    "                          [--encoding=utf-8|cp1251] FILE|DIR...\n"
+    "       bukvoplet-cli find [--lang=ru|en] [--top=N] [--max-expect=X] [--jobs=N]\n"
+    "                          [--encoding=ENC] FILE|DIR...\n"
     "MODE is mask, initials or capitals. Try 'bukvoplet-cli --help'.\n";
 
 const char kHelp[] =
@@ -31,19 +33,24 @@ const char kHelp[] =
     "  acrostic   the first letter of each line run together; lines without a\n"
     "             letter add nothing\n"
     "\n"
-    "bukvoplet-cli find [--lang=ru|en] [--top=N] [--max-expect=X] [--encoding=ENC]\n"
-    "                   FILE|DIR...\n"
+    "bukvoplet-cli find [--lang=ru|en] [--top=N] [--max-expect=X] [--jobs=N]\n"
+    "                   [--encoding=ENC] FILE|DIR...\n"
     "  looks for hidden acrostics: runs of lines whose first or last letters\n"
     "  spell words. Reads every FILE, and every file in each DIR and below it\n"
     "  (not links or pipes there, as grep -r; standard input when no FILE is\n"
-    "  given, or '-'). Writes the best places first, one a line, in UTF-8,\n"
-    "  tab-separated: file (\\\\, \\t, \\n, \\r and \\xHH escaped), first line,\n"
-    "  last line, 'first' or 'last', the letters as written, the words\n"
-    "  recognised in them, the score, and the expect: how many places as good\n"
-    "  chance alone would give in all the lines searched. Only places whose\n"
-    "  expect is at most --max-expect are shown (0.05 by default; inf shows\n"
-    "  all). --lang picks the language (both by default), --top how many\n"
-    "  places to show (50 by default, 0 for all).\n"
+    "  given, or '-'): in UTF-8, Windows-1251 or KOI8-R, told file by file\n"
+    "  (--encoding forces one: utf-8, cp1251, koi8-r, utf-16le, utf-16be),\n"
+    "  compressed with gzip, bzip2 or xz, EPUB and FictionBook books; binary\n"
+    "  files are passed over. Writes the best places first, one a line, in\n"
+    "  UTF-8, tab-separated: file (\\\\, \\t, \\n, \\r and \\xHH escaped; a\n"
+    "  book's document after a ':'), first line, last line, 'first' or\n"
+    "  'last', the letters as written, the words recognised in them, the\n"
+    "  score, and the expect: how many places as good chance alone would give\n"
+    "  in all the lines searched. Only places whose expect is at most\n"
+    "  --max-expect are shown (0.05 by default; inf shows all). --lang picks\n"
+    "  the language (both by default), --top how many places to show (50 by\n"
+    "  default, 0 for all), --jobs how many files to search at once (-j N;\n"
+    "  one per core by default).\n"
     "\n"
     "Options:\n"
     "  --encoding=ENC  encoding of input and output: utf-8 (default) or cp1251\n"
@@ -145,6 +152,7 @@ Args ParseArgs(const std::vector<std::string_view>& argv) {
   bool nth_asked = false;
   std::string find_option;  // an option only the find mode takes
   bool options_end = false;
+  std::optional<std::string> encoding_given;
   for (std::size_t i = 0; i < argv.size(); ++i) {
     const std::string_view arg = argv[i];
     if (options_end || arg == "-" || arg.substr(0, 1) != "-") {
@@ -198,20 +206,41 @@ Args ParseArgs(const std::vector<std::string_view>& argv) {
       } else {
         value = arg.substr(11);
       }
-      if (!ParseEncoding(value, a.encoding))
-        return Error("unknown encoding '" + std::string(value) + "' (use utf-8 or cp1251)");
-    } else if (arg.substr(0, 7) == "--lang=") {
-      a.language = std::string(arg.substr(7));
-      if (a.language != "ru" && a.language != "en")
-        return Error("unknown language '" + a.language + "' (use ru or en)");
-      find_option = std::string(arg);
-    } else if (arg.substr(0, 13) == "--max-expect=") {
-      const std::string v(arg.substr(13));
+      encoding_given = std::string(value);
+    } else if (IsOption(arg, "--max-expect")) {
+      std::string_view value;
+      std::string error;
+      if (!OptionValue(argv, i, "--max-expect", value, error)) return Error(error);
+      const std::string v(value);
       char* end = nullptr;
       const double x = v.empty() ? -1.0 : std::strtod(v.c_str(), &end);
       if (v.empty() || *end != '\0' || !(x >= 0))
         return Error("'--max-expect' needs a number of 0 or more, or inf, not '" + v + "'");
       a.max_expect = x;
+      find_option = "--max-expect";
+    } else if (IsOption(arg, "--jobs") || arg == "-j") {
+      std::string_view value;
+      std::string error;
+      if (arg == "-j") {
+        if (i + 1 == argv.size()) return Error("option '-j' needs a value");
+        value = argv[++i];
+      } else if (!OptionValue(argv, i, "--jobs", value, error)) {
+        return Error(error);
+      }
+      unsigned n = 0;
+      bool ok = !value.empty() && value.size() <= 4;
+      for (const char c : value) {
+        ok = ok && c >= '0' && c <= '9';
+        n = n * 10 + static_cast<unsigned>(c - '0');
+      }
+      if (!ok || n == 0)
+        return Error("'--jobs' needs a whole number from 1, not '" + std::string(value) + "'");
+      a.jobs = n;
+      find_option = "--jobs";
+    } else if (arg.substr(0, 7) == "--lang=") {
+      a.language = std::string(arg.substr(7));
+      if (a.language != "ru" && a.language != "en")
+        return Error("unknown language '" + a.language + "' (use ru or en)");
       find_option = std::string(arg);
     } else if (arg.substr(0, 6) == "--top=") {
       const std::string_view v = arg.substr(6);
@@ -230,6 +259,13 @@ Args ParseArgs(const std::vector<std::string_view>& argv) {
   const std::string_view mode = positional[0];
   if (mode == "find") {
     if (a.raw) return Error("option '--raw' does not apply to find");
+    if (encoding_given) {
+      a.find_encoding = input::ParseEncoding(*encoding_given);
+      if (!a.find_encoding)
+        return Error("unknown encoding '" + *encoding_given +
+                     "' (use utf-8, cp1251, koi8-r, utf-16le or utf-16be)");
+    }
+    if (a.jobs == 0) a.jobs = std::max(1u, std::thread::hardware_concurrency());
     if (!acrostic_options.empty())
       return Error("option '" + std::string(acrostic_options.front()) +
                    "' is only for the acrostic mode");
@@ -244,6 +280,8 @@ Args ParseArgs(const std::vector<std::string_view>& argv) {
     return a;
   }
   if (!find_option.empty()) return Error("option '" + find_option + "' applies to find only");
+  if (encoding_given && !ParseEncoding(*encoding_given, a.encoding))
+    return Error("unknown encoding '" + *encoding_given + "' (use utf-8 or cp1251)");
   if (mode == "mask")
     a.operation = Operation::MaskWordTails;
   else if (mode == "initials")

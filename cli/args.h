@@ -3,11 +3,13 @@
 #ifndef BUKVOPLET_CLI_ARGS_H
 #define BUKVOPLET_CLI_ARGS_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bukvoplet/acrostic.h"
+#include "bukvoplet/read.h"
 #include "bukvoplet/text.h"
 
 namespace bukvoplet::cli {
@@ -35,6 +37,8 @@ struct Args {
   std::string language;            // "ru", "en", or empty for both
   std::size_t top = 50;            // results shown
   double max_expect = 0.05;        // places with a larger expect are not shown
+  unsigned jobs = 0;               // files searched at once; 0: one per core
+  std::optional<input::Encoding> find_encoding;  // forced; else told file by file
   std::vector<std::string> paths;  // files and folders; "-" is standard input
 };
 

@@ -3,11 +3,10 @@
 #ifndef BUKVOPLET_CLI_IO_H
 #define BUKVOPLET_CLI_IO_H
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace bukvoplet::cli {
 
@@ -16,14 +15,36 @@ inline constexpr std::size_t kChunk = 1 << 20;
 
 // Writes `text` to standard error, all of it. Nothing sensible is left to
 // do if even this fails, so a failure is let go.
-inline void Say(const std::string& text) {
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
+void Say(const std::string& text);
+
+// Names `name` and the system's error `error` on standard error, and ends
+// the program with `status`.
+[[noreturn]] void Fail(const std::string& name, int error, int status = 1);
+
+// Writes all of `data` to standard output. When the reader has gone (a
+// closed pipe) the program ends quietly; on any other failure it says so;
+// either way with `status`.
+void WriteAll(std::string_view data, int status = 1);
+
+// The input a mode reads: a file named on the command line, or standard
+// input ("-"). Opened when made, or the program ends; closed once, when
+// gone (standard input is left open).
+class Input {
+ public:
+  explicit Input(const std::string& file);
+  ~Input();
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+  const std::string& name() const { return name_; }  // as messages call it
+
+  // Reads to the end, giving `take` each chunk; ends the program on a
+  // failure to read.
+  void ReadAll(const std::function<void(std::string_view)>& take);
+
+ private:
+  int fd_;
+  std::string name_;
+};
 
 }  // namespace bukvoplet::cli
 

@@ -1,12 +1,7 @@
 // SPDX-License-Identifier: MIT
 // bukvoplet-cli: the word-initial views of a text, as a streaming filter.
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,57 +16,10 @@
 namespace {
 
 using bukvoplet::cli::Args;
+using bukvoplet::cli::Input;
 using bukvoplet::cli::kChunk;
 using bukvoplet::cli::Say;
-
-[[noreturn]] void Fail(const std::string& name, int error) {
-  Say("bukvoplet-cli: " + name + ": " + std::strerror(error) + "\n");
-  std::exit(1);
-}
-
-// Writes all of `data` to standard output, or ends the program.
-void WriteAll(std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = write(STDOUT_FILENO, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EPIPE) std::exit(1);  // the reader has gone: end quietly
-      Fail("standard output", errno);
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-// Opens the input that `args` names, or ends the program; `name` is what
-// messages call it.
-int OpenInput(const Args& args, std::string& name) {
-  // A reader that goes away ends us quietly, as it ends any filter.
-  std::signal(SIGPIPE, SIG_DFL);
-  if (args.file == "-") {
-    name = "standard input";
-    return STDIN_FILENO;
-  }
-  name = args.file;
-  const int fd = open(args.file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail(name, errno);
-  return fd;
-}
-
-// Reads `fd` to its end, giving `take` each chunk.
-template <typename Take>
-void ReadAll(int fd, const std::string& name, Take take) {
-  std::vector<char> in(kChunk);
-  for (;;) {
-    const ssize_t n = read(fd, in.data(), in.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(name, errno);
-    }
-    if (n == 0) break;
-    take(std::string_view(in.data(), static_cast<std::size_t>(n)));
-  }
-  if (fd != STDIN_FILENO) close(fd);
-}
+using bukvoplet::cli::WriteAll;
 
 void WarnPassedOver(const std::string& name, std::int64_t offset) {
   Say("bukvoplet-cli: " + name + ": warning: invalid UTF-8 at byte " + std::to_string(offset) +
@@ -81,8 +29,8 @@ void WarnPassedOver(const std::string& name, std::int64_t offset) {
 // The acrostic mode: the chosen letter of each line, run together, or
 // compared with a word.
 int RunAcrostic(const Args& args) {
-  std::string name;
-  const int fd = OpenInput(args, name);
+  Input input(args.file);
+  const std::string& name = input.name();
   const bukvoplet::cli::AcrosticArgs& a = args.acrostic;
   bukvoplet::LineLetters reader(args.encoding, a.pick == bukvoplet::LinePick::Nth ? a.nth : 0);
   std::optional<bukvoplet::AcrosticCheck> check;
@@ -100,7 +48,7 @@ int RunAcrostic(const Args& args) {
       out += letter;
   };
   bool warned = false;
-  ReadAll(fd, name, [&](std::string_view chunk) {
+  input.ReadAll([&](std::string_view chunk) {
     reader.Feed(chunk, sink);
     if (!warned && reader.FirstInvalidOffset() >= 0) {
       warned = true;
@@ -126,9 +74,8 @@ int RunAcrostic(const Args& args) {
 }
 
 int Run(const Args& args) {
-  std::string name;
-  const int fd = OpenInput(args, name);
-  const bool from_stdin = fd == STDIN_FILENO;
+  Input input(args.file);
+  const std::string& name = input.name();
 
   // A byte-order mark opening the input is its signature, not text.
   bukvoplet::Stream stream(
@@ -152,7 +99,7 @@ int Run(const Args& args) {
         std::to_string(stream.FirstInvalidOffset()) +
         ", kept as it is; if the text is Windows-1251, try --encoding=cp1251\n");
   };
-  ReadAll(fd, name, [&](std::string_view chunk) {
+  input.ReadAll([&](std::string_view chunk) {
     stream.Feed(chunk, out);
     warn_once();
     if (out.size() >= kChunk) {
@@ -161,7 +108,6 @@ int Run(const Args& args) {
       out.clear();
     }
   });
-  if (!from_stdin) close(fd);
   stream.Finish(out);
   warn_once();
   // On a terminal, end with a line break so that the prompt starts afresh.

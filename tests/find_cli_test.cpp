@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -143,17 +144,15 @@ TEST(FindCli, TopLanguageAndStandardInput) {
 TEST(FindCli, ABadFileIsNamedAndTheRestIsRead) {
   const std::string dir = Folder("bad");
   Write(dir + "/good.txt", kElizabeth);
-  Write(dir + "/latin1.txt", "Caf\xE9\n" + std::string(kElizabeth));
-  const Result r = Find({dir + "/missing.txt", dir + "/latin1.txt", dir + "/good.txt"});
+  Write(dir + "/cut.gz", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10));
+  const Result r = Find({dir + "/missing.txt", dir + "/cut.gz", dir + "/good.txt"});
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_NE(r.err.find(dir + "/missing.txt: No such file or directory"), std::string::npos)
-      << r.err;
-  EXPECT_NE(r.err.find(dir + "/latin1.txt: not valid UTF-8 (at byte 3)"), std::string::npos)
-      << r.err;
-  EXPECT_NE(r.err.find("--encoding=cp1251"), std::string::npos) << r.err;
-  // The good file's result is there; the bad file's are not.
+  // In the order given.
+  const std::string missing = "bukvoplet-cli: " + dir + "/missing.txt: No such file or directory\n";
+  ASSERT_EQ(r.err.substr(0, missing.size()), missing) << r.err;
+  EXPECT_EQ(r.err.find("bukvoplet-cli: " + dir + "/cut.gz: gzip: "), missing.size()) << r.err;
+  // The good file's result is there.
   EXPECT_NE(r.out.find(dir + "/good.txt\t1\t9\tfirst\tELIZABETH"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("latin1"), std::string::npos) << r.out;
 }
 
 TEST(FindCli, InAFolderLinksAndPipesArePassedOver) {
@@ -274,18 +273,49 @@ TEST(FindCli, ExitStatusAsGrep) {
   EXPECT_NE(both.out.find("ELIZABETH"), std::string::npos);
 }
 
-TEST(FindCli, ReadsWindows1251WhenTold) {
-  const std::string dir = Folder("cp1251");
-  const auto cp1251 = bukvoplet::Utf8ToCp1251(kBerner);
-  ASSERT_TRUE(cp1251.has_value());
-  Write(dir + "/sonnet.txt", *cp1251);
-  const Result plain = Find({dir + "/sonnet.txt"});
-  EXPECT_EQ(plain.exit_code, 2);
-  const Result told = Find({"--encoding=cp1251", dir + "/sonnet.txt"});
-  EXPECT_EQ(told.exit_code, 0) << told.err;
-  // The letters come out in UTF-8.
-  EXPECT_NE(told.out.find("\t1\t14\tfirst\tНИКОЛАЮБЕРНЕРУ\tниколаю бернеру\t"), std::string::npos)
-      << told.out;
+// The folder a user keeps: texts in three encodings, compressed, books,
+// and binary files beside them.
+TEST(FindCli, ReadsEachFileAsItIs) {
+  const std::string dir = Folder("mixed");
+  fs::create_directories(dir + "/books");
+  for (const char* book : {"bryusov-cp1251.txt.bz2", "carroll-utf-16.txt", "carroll.txt.gz",
+                           "derzhavin-koi8-r.txt", "derzhavin.fb2", "derzhavin.txt.xz",
+                           "poems.zip", "verses.epub"})
+    fs::copy_file(std::string(BUKVOPLET_BOOKS) + "/" + book, dir + "/books/" + book);
+  Write(dir + "/sonnet-cp1251.txt", "Брюсов\n\n" + *bukvoplet::Utf8ToCp1251(kBerner));
+  Write(dir + "/sonnet-bom.txt", "\xEF\xBB\xBF" + kBerner);
+  Write(dir + "/poe.txt", kElizabeth);
+  std::string binary = "\x7f" "ELF";
+  binary += std::string(200, '\0') + kElizabeth;
+  Write(dir + "/poe.dat", binary);
+  const Result r = Find({"--top=0", "--max-expect=inf", dir});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // a binary file is no trouble
+  std::set<std::string> places;
+  for (const auto& row : Rows(r.out))
+    places.insert(row[0].substr(dir.size() + 1) + " " + row[1] + "-" + row[2] + " " + row[3] +
+                  " " + row[4]);
+  const std::set<std::string> expected = {
+      "books/bryusov-cp1251.txt.bz2 1-14 first НИКОЛАЮБЕРНЕРУ",
+      "books/carroll-utf-16.txt 1-27 first ALICEPLEASANCELIDDELL",
+      "books/carroll.txt.gz 1-27 first ALICEPLEASANCELIDDELL",
+      "books/derzhavin-koi8-r.txt 1-8 first РУИНАЧТИ",
+      "books/derzhavin.fb2 9-17 first РУИНАЧТИ",
+      "books/derzhavin.txt.xz 1-8 first РУИНАЧТИ",
+      "books/poems.zip:carroll.txt 1-27 first ALICEPLEASANCELIDDELL",
+      "books/poems.zip:ru/derzhavin.fb2 9-17 first РУИНАЧТИ",
+      "books/verses.epub:OEBPS/Text/sonnet one.xhtml 2-15 first НИКОЛАЮБЕРНЕРУ",
+      "sonnet-cp1251.txt 3-16 first НИКОЛАЮБЕРНЕРУ",
+      "sonnet-bom.txt 1-14 first НИКОЛАЮБЕРНЕРУ",
+      "poe.txt 1-9 first ELIZABETH",
+  };
+  for (const std::string& e : expected) EXPECT_EQ(places.count(e), 1u) << e << "\n" << r.out;
+  EXPECT_EQ(r.out.find("poe.dat"), std::string::npos) << r.out;
+  // --encoding forces one encoding on every file: the KOI8-R one reads
+  // as Windows-1251 and spells nothing.
+  const Result forced = Find({"--top=0", "--max-expect=inf", "--encoding=cp1251", dir});
+  EXPECT_EQ(forced.out.find("derzhavin-koi8-r"), std::string::npos) << forced.out;
+  EXPECT_NE(forced.out.find("sonnet-cp1251.txt\t3\t16"), std::string::npos) << forced.out;
 }
 
 TEST(FindCli, UsageErrors) {

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+// The search for hidden acrostics over files and folders: paths in, places
+// out. It walks the paths (bukvoplet/walk.h), reads each file's texts
+// (bukvoplet/read.h: encodings, compressed files, books), runs a Scanner
+// per language and direction over each text's lines, and ranks what they
+// find over all files.
+//
+// Files are searched by `jobs` threads at once; what comes out (the places,
+// their order, and the reports on the files) is the same with any number.
+#ifndef BUKVOPLET_SEARCHER_H
+#define BUKVOPLET_SEARCHER_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bukvoplet/find.h"
+#include "bukvoplet/read.h"
+
+namespace bukvoplet::find {
+
+struct SearchOptions {
+  // Each text is searched in both directions for each language, on the
+  // letters of its alphabet.
+  std::vector<const Language*> languages;
+  input::ReadOptions read;  // a forced encoding; how encodings are told apart
+  std::size_t top = 50;     // the best places kept; 0 keeps all
+  // Places whose expect is larger are left out; infinity keeps all.
+  double max_expect = 0.05;
+  unsigned jobs = 1;  // threads searching files at once
+};
+
+// One place where the letters down the lines spell words.
+struct Place {
+  std::string file;  // the path as given or walked; "-" is standard input
+  std::string part;  // the text inside the file (a book's document), or empty
+  Found found;
+  // The places at least this good that chance alone would give in all the
+  // lines searched (an E-value): Found::expect_per_line times the lines
+  // searched, in each direction and language.
+  double expect = 0;
+};
+
+// What became of one file, or of an entry the walk could not look at.
+struct FileReport {
+  enum class Kind { Searched, Binary, Failed } kind = Kind::Searched;
+  std::string path;
+  std::string error;  // for Failed: why
+  std::uint64_t lines = 0;
+};
+
+class SearchObserver {
+ public:
+  virtual ~SearchObserver() = default;
+  // Each file, in the order of the walk, when it is done with.
+  virtual void File(const FileReport& /*report*/) {}
+  // Now and then, on the thread that called Search: the files done, and
+  // the bytes of text read, so far.
+  virtual void Progress(std::uint64_t /*files*/, std::uint64_t /*bytes*/) {}
+};
+
+struct SearchResult {
+  std::vector<Place> places;  // the best first: least expect, then highest score
+  std::uint64_t searched = 0, binary = 0, failed = 0;  // files
+  std::uint64_t lines = 0;                             // lines of all texts searched
+  std::uint64_t bytes = 0;                             // bytes of text read
+};
+
+// Searches every file of `paths` (files, and folders walked as grep -r
+// does; "-" is standard input).
+SearchResult Search(const std::vector<std::string>& paths, const SearchOptions& options,
+                    SearchObserver* observer = nullptr);
+
+// Searches a text held in memory, in UTF-8 (a window's), as one file named
+// `name`.
+SearchResult SearchText(std::string_view utf8, const std::string& name,
+                        const SearchOptions& options);
+
+// A language model mapped from its file, NAME.bin, looked for in
+// $BUKVOPLET_DATA_DIR, in share/bukvoplet beside the program's folder (as
+// installed), and in find/ beside it (the build tree).
+class MappedLanguage {
+ public:
+  // Null when there is none or it is damaged, and `error` says why.
+  static std::unique_ptr<MappedLanguage> Load(const std::string& name, std::string& error);
+  ~MappedLanguage();
+  MappedLanguage(const MappedLanguage&) = delete;
+  MappedLanguage& operator=(const MappedLanguage&) = delete;
+  const Language& language() const { return *language_; }
+
+ private:
+  MappedLanguage() = default;
+  std::unique_ptr<Language> language_;
+  void* map_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// How well `utf8` reads as text of `language`: the mean log-probability of
+// its letters under the language's letter model. For telling apart the
+// encodings a text may be in (input::ReadOptions::likelihood).
+double TextLikelihood(const Language& language, std::string_view utf8);
+
+}  // namespace bukvoplet::find
+
+#endif  // BUKVOPLET_SEARCHER_H

@@ -1,0 +1,309 @@
+// SPDX-License-Identifier: MIT
+#include "books.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+
+namespace bukvoplet::input::books {
+
+namespace {
+
+struct FreeDoc {
+  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+using Doc = std::unique_ptr<xmlDoc, FreeDoc>;
+
+// libxml2 leaves its error printing on by default; its errors are ours to
+// tell, not its to print.
+void Quiet(void*, const char*, ...) {}
+
+// Once, before any thread parses (libxml2 asks for it so).
+void Init() {
+  static const bool done = [] {
+    xmlInitParser();
+    return true;
+  }();
+  (void)done;
+  xmlSetGenericErrorFunc(nullptr, Quiet);  // for this thread
+}
+
+Doc ParseXml(std::string_view xml) {
+  Init();
+  // NONET: nothing is ever fetched; HUGE: a FictionBook's pictures are long
+  // text nodes. Entities are not expanded (no NOENT).
+  return Doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
+                           XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR |
+                               XML_PARSE_NOWARNING | XML_PARSE_HUGE));
+}
+
+std::string_view Name(const xmlNode* n) { return reinterpret_cast<const char*>(n->name); }
+
+std::string Attribute(const xmlNode* n, const char* name) {
+  xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(name));
+  if (!v) return {};
+  std::string s(reinterpret_cast<const char*>(v));
+  xmlFree(v);
+  return s;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Text set as lines: runs of whitespace are one space, a line holds no
+// blanks at its ends, and blank lines between blocks are one.
+class Lines {
+ public:
+  void Text(std::string_view text, bool preformatted = false) {
+    for (const char c : text) {
+      if (preformatted && (c == '\n' || c == '\r')) {
+        if (c == '\n') Break();
+        continue;
+      }
+      if (!preformatted && IsSpace(c)) {
+        space_ = true;
+        continue;
+      }
+      if (!open_) {
+        if (blank_) out_ += '\n';
+        blank_ = false;
+        open_ = true;
+        space_ = false;
+      } else if (space_) {
+        out_ += ' ';
+        space_ = false;
+      }
+      out_ += c;
+    }
+  }
+  // Ends the line, if one is open.
+  void End() {
+    if (open_) out_ += '\n';
+    open_ = false;
+    space_ = false;
+  }
+  // A line break: ends the line, or makes an empty line when none is open.
+  // A blank line owed is this one.
+  void Break() {
+    if (open_) {
+      End();
+    } else if (!out_.empty()) {
+      out_ += '\n';
+      blank_ = false;
+    }
+  }
+  // Sets what follows apart by a blank line.
+  void Apart() {
+    End();
+    if (!out_.empty()) blank_ = true;
+  }
+  std::string Take() {
+    End();
+    return std::move(out_);
+  }
+
+ private:
+  std::string out_;
+  bool open_ = false;   // a line has text
+  bool space_ = false;  // whitespace since the last character
+  bool blank_ = false;  // a blank line is owed before the next text
+};
+
+void FictionBook(const xmlNode* n, Lines& lines) {
+  for (; n; n = n->next) {
+    if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+      lines.Text(reinterpret_cast<const char*>(n->content));
+      continue;
+    }
+    if (n->type == XML_ENTITY_REF_NODE) continue;
+    if (n->type != XML_ELEMENT_NODE) continue;
+    const std::string_view name = Name(n);
+    if (name == "description" || name == "binary" || name == "stylesheet") continue;
+    if (name == "empty-line") {
+      lines.Break();
+      continue;
+    }
+    const bool line = name == "p" || name == "v" || name == "subtitle" || name == "text-author";
+    const bool apart = name == "section" || name == "stanza" || name == "poem" ||
+                       name == "title" || name == "epigraph" || name == "cite" ||
+                       name == "annotation" || name == "body";
+    if (apart) lines.Apart();
+    if (line) lines.End();
+    FictionBook(n->children, lines);
+    if (line) lines.End();
+    if (apart) lines.Apart();
+  }
+}
+
+const std::set<std::string_view>& HtmlBlocks() {
+  static const std::set<std::string_view> blocks = {
+      "address", "article", "aside",  "blockquote", "body",    "caption",  "center",
+      "dd",      "div",     "dl",     "dt",         "fieldset", "figcaption", "figure",
+      "footer",  "form",    "h1",     "h2",         "h3",      "h4",       "h5",
+      "h6",      "header",  "hr",     "html",       "li",      "main",     "nav",
+      "ol",      "p",       "pre",    "section",    "table",   "tbody",    "td",
+      "tfoot",   "th",      "thead",  "tr",         "ul"};
+  return blocks;
+}
+
+void Html(const xmlNode* n, Lines& lines, bool preformatted) {
+  for (; n; n = n->next) {
+    if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+      lines.Text(reinterpret_cast<const char*>(n->content), preformatted);
+      continue;
+    }
+    if (n->type != XML_ELEMENT_NODE) continue;
+    const std::string_view name = Name(n);
+    if (name == "head" || name == "script" || name == "style" || name == "title") continue;
+    if (name == "br") {
+      lines.Break();
+      continue;
+    }
+    // A table cell is a block of its own only in a row of one; cells are
+    // kept on their row's line, a space apart.
+    if (name == "td" || name == "th") {
+      lines.Text(" ");
+      Html(n->children, lines, preformatted);
+      lines.Text(" ");
+      continue;
+    }
+    const bool block = HtmlBlocks().count(name) != 0;
+    if (block) lines.End();
+    Html(n->children, lines, preformatted || name == "pre");
+    if (block) lines.End();
+  }
+}
+
+// The encoding an XML declaration names, or UTF-8.
+std::string DeclaredEncoding(std::string_view text) {
+  const std::string_view head = text.substr(0, 256);
+  if (head.substr(0, 5) != "<?xml") return "UTF-8";
+  const std::size_t end = head.find("?>");
+  const std::size_t at = head.find("encoding");
+  if (at == std::string_view::npos || at > end) return "UTF-8";
+  const std::size_t quote = head.find_first_of("\"'", at);
+  if (quote == std::string_view::npos) return "UTF-8";
+  const std::size_t close = head.find(head[quote], quote + 1);
+  if (close == std::string_view::npos) return "UTF-8";
+  return std::string(head.substr(quote + 1, close - quote - 1));
+}
+
+const xmlNode* FindElement(const xmlNode* n, std::string_view name) {
+  for (; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    if (Name(n) == name) return n;
+    if (const xmlNode* found = FindElement(n->children, name)) return found;
+  }
+  return nullptr;
+}
+
+// A path inside the book: `href` (percent-encoded, perhaps with a fragment)
+// taken from the folder of `base`, with "." and ".." resolved.
+std::string Resolve(const std::string& base, std::string_view href) {
+  href = href.substr(0, href.find('#'));
+  std::string decoded;
+  for (std::size_t i = 0; i < href.size(); ++i) {
+    auto hex = [](char c) {
+      return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                 : -1;
+    };
+    if (href[i] == '%' && i + 2 < href.size() && hex(href[i + 1]) >= 0 &&
+        hex(href[i + 2]) >= 0) {
+      decoded += static_cast<char>(hex(href[i + 1]) * 16 + hex(href[i + 2]));
+      i += 2;
+    } else {
+      decoded += href[i];
+    }
+  }
+  std::string joined = decoded;
+  if (!decoded.empty() && decoded[0] != '/') {
+    const std::size_t slash = base.rfind('/');
+    joined = (slash == std::string::npos ? "" : base.substr(0, slash + 1)) + decoded;
+  }
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= joined.size()) {
+    std::size_t end = joined.find('/', start);
+    if (end == std::string::npos) end = joined.size();
+    const std::string part = joined.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (const std::string& p : parts) out += (out.empty() ? "" : "/") + p;
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> FictionBookText(std::string_view xml, std::string& error) {
+  const Doc doc = ParseXml(xml);
+  const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+  if (!root) {
+    error = "not a FictionBook: not XML";
+    return std::nullopt;
+  }
+  Lines lines;
+  FictionBook(root->children, lines);
+  return lines.Take();
+}
+
+std::string HtmlText(std::string_view html) {
+  Init();
+  const std::string encoding = DeclaredEncoding(html);
+  const Doc doc(htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr,
+                               encoding.c_str(),
+                               HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                   HTML_PARSE_NONET));
+  const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+  if (!root) return {};
+  Lines lines;
+  Html(root, lines, false);
+  return lines.Take();
+}
+
+std::optional<std::vector<std::string>> EpubSpine(const std::map<std::string, std::string>& files,
+                                                  std::string& error) {
+  const auto container = files.find("META-INF/container.xml");
+  if (container == files.end()) {
+    error = "not an EPUB: no META-INF/container.xml";
+    return std::nullopt;
+  }
+  const Doc c = ParseXml(container->second);
+  const xmlNode* rootfile = c ? FindElement(xmlDocGetRootElement(c.get()), "rootfile") : nullptr;
+  const std::string package_path = rootfile ? Attribute(rootfile, "full-path") : std::string();
+  const auto package = files.find(package_path);
+  if (package == files.end()) {
+    error = "EPUB without its package file" + (package_path.empty() ? "" : " " + package_path);
+    return std::nullopt;
+  }
+  const Doc p = ParseXml(package->second);
+  const xmlNode* root = p ? xmlDocGetRootElement(p.get()) : nullptr;
+  const xmlNode* manifest = root ? FindElement(root, "manifest") : nullptr;
+  const xmlNode* spine = root ? FindElement(root, "spine") : nullptr;
+  if (!manifest || !spine) {
+    error = "EPUB package " + package_path + " has no manifest or no spine";
+    return std::nullopt;
+  }
+  std::map<std::string, std::string> hrefs;  // by id
+  for (const xmlNode* n = manifest->children; n; n = n->next)
+    if (n->type == XML_ELEMENT_NODE && Name(n) == "item")
+      hrefs[Attribute(n, "id")] = Resolve(package_path, Attribute(n, "href"));
+  std::vector<std::string> order;
+  for (const xmlNode* n = spine->children; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE || Name(n) != "itemref") continue;
+    const auto href = hrefs.find(Attribute(n, "idref"));
+    if (href != hrefs.end()) order.push_back(href->second);
+  }
+  return order;
+}
+
+}  // namespace bukvoplet::input::books

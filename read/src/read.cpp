@@ -1,0 +1,768 @@
+// SPDX-License-Identifier: MIT
+#include "bukvoplet/read.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "books.h"
+#include "bukvoplet/cp1251.h"
+
+namespace bukvoplet::input {
+
+namespace {
+
+// The first bytes of a file, which tell what it is.
+constexpr std::size_t kHead = 64 << 10;
+// Text is read and given this many bytes at a time.
+constexpr std::size_t kChunk = 1 << 20;
+// A book, or a file inside an archive, is held whole: up to this size.
+constexpr std::size_t kMaxWhole = std::size_t{1} << 30;
+// A text with this many UTF-8 sequences of several bytes before its first
+// invalid byte is UTF-8 with a fault, not a text in another encoding.
+constexpr std::uint64_t kSurelyUtf8 = 8;
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+
+// ---------------------------------------------------------------------------
+// Encodings.
+
+// What each byte of a single-byte encoding is, in UTF-8.
+using ByteTable = std::array<std::string, 256>;
+
+ByteTable MakeCp1251() {
+  ByteTable t;
+  for (int b = 0; b < 256; ++b) AppendUtf8(t[b], Cp1251ToCodePoint(static_cast<unsigned char>(b)));
+  return t;
+}
+
+// KOI8-R as the C library's iconv has it; a byte it does not map stays
+// U+FFFD.
+ByteTable MakeKoi8r() {
+  ByteTable t;
+  iconv_t cd = iconv_open("UTF-8", "KOI8-R");
+  for (int b = 0; b < 256; ++b) {
+    if (b < 0x80) {
+      t[b] = std::string(1, static_cast<char>(b));
+      continue;
+    }
+    char in = static_cast<char>(b);
+    char out[8];
+    char* inp = &in;
+    char* outp = out;
+    std::size_t inleft = 1, outleft = sizeof out;
+    if (cd != reinterpret_cast<iconv_t>(-1) &&
+        iconv(cd, &inp, &inleft, &outp, &outleft) != static_cast<std::size_t>(-1))
+      t[b] = std::string(out, static_cast<std::size_t>(outp - out));
+    else
+      t[b] = kReplacement;
+  }
+  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  return t;
+}
+
+const ByteTable& TableOf(Encoding e) {
+  static const ByteTable cp1251 = MakeCp1251();
+  static const ByteTable koi8r = MakeKoi8r();
+  return e == Encoding::Koi8r ? koi8r : cp1251;
+}
+
+void DecodeBytes(const ByteTable& table, std::string_view bytes, std::string& out) {
+  for (const char c : bytes) {
+    const std::string& u = table[static_cast<unsigned char>(c)];
+    if (u.size() == 1)
+      out += u[0];
+    else
+      out += u;
+  }
+}
+
+// The length of the valid UTF-8 at the start of [p, p + n). `truncated` is
+// set when what stops it is a sequence cut off by the end; `multibyte`
+// counts the sequences of more than one byte.
+std::size_t ValidUtf8(const unsigned char* p, std::size_t n, bool& truncated,
+                      std::uint64_t& multibyte) {
+  truncated = false;
+  std::size_t i = 0;
+  while (i < n) {
+    // Eight bytes of ASCII at a time.
+    if (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+      len = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else {
+      return i;
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+      if (i + k == n) {
+        truncated = true;
+        return i;
+      }
+      const unsigned char c = p[i + k];
+      if (k == 1 ? (c < lo || c > hi) : (c < 0x80 || c > 0xBF)) return i;
+    }
+    i += len;
+    ++multibyte;
+  }
+  return i;
+}
+
+bool IsValidUtf8(std::string_view s, bool at_end) {
+  bool truncated;
+  std::uint64_t multibyte = 0;
+  const std::size_t v =
+      ValidUtf8(reinterpret_cast<const unsigned char*>(s.data()), s.size(), truncated, multibyte);
+  return v == s.size() || (truncated && !at_end);
+}
+
+// ---------------------------------------------------------------------------
+// Sources of bytes.
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to `n` bytes; 0 at the end; -1 on a failure, which `error` tells.
+  virtual long Read(char* buffer, std::size_t n) = 0;
+  // Back to the first byte; false when this source cannot go back.
+  virtual bool Rewind() = 0;
+  std::string error;
+};
+
+class FdSource final : public ByteSource {
+ public:
+  FdSource(int fd, std::uint64_t& bytes) : fd_(fd), bytes_(bytes) {
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) start_ = lseek(fd, 0, SEEK_CUR);
+  }
+  long Read(char* buffer, std::size_t n) override {
+    for (;;) {
+      const ssize_t r = read(fd_, buffer, n);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) {
+        error = std::strerror(errno);
+        return -1;
+      }
+      bytes_ += static_cast<std::uint64_t>(r);
+      return r;
+    }
+  }
+  bool Rewind() override { return start_ >= 0 && lseek(fd_, start_, SEEK_SET) == start_; }
+
+ private:
+  int fd_;
+  std::uint64_t& bytes_;
+  off_t start_ = -1;
+};
+
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::string_view data) : data_(data) {}
+  long Read(char* buffer, std::size_t n) override {
+    n = std::min(n, data_.size() - pos_);
+    std::memcpy(buffer, data_.data() + pos_, n);
+    pos_ += n;
+    return static_cast<long>(n);
+  }
+  bool Rewind() override {
+    pos_ = 0;
+    return true;
+  }
+
+ private:
+  std::string_view data_;
+  std::size_t pos_ = 0;
+};
+
+// Reads until `n` bytes or the end.
+long ReadFull(ByteSource& in, char* buffer, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    const long r = in.Read(buffer + got, n - got);
+    if (r < 0) return -1;
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return static_cast<long>(got);
+}
+
+// A source whose first bytes were read to tell what it is: they come
+// first, then the rest.
+class Peeked final : public ByteSource {
+ public:
+  explicit Peeked(ByteSource& in) : in_(in) {}
+  bool Fill() {
+    head_.resize(kHead);
+    const long n = ReadFull(in_, head_.data(), kHead);
+    if (n < 0) {
+      error = in_.error;
+      return false;
+    }
+    head_.resize(static_cast<std::size_t>(n));
+    at_end_ = head_.size() < kHead;
+    return true;
+  }
+  const std::string& head() const { return head_; }
+  bool head_is_all() const { return at_end_; }
+  long Read(char* buffer, std::size_t n) override {
+    if (pos_ < head_.size()) {
+      n = std::min(n, head_.size() - pos_);
+      std::memcpy(buffer, head_.data() + pos_, n);
+      pos_ += n;
+      return static_cast<long>(n);
+    }
+    const long r = in_.Read(buffer, n);
+    if (r < 0) error = in_.error;
+    return r;
+  }
+  bool Rewind() override {
+    if (!in_.Rewind()) return false;
+    pos_ = head_.size();  // the head comes from `in` again
+    return true;
+  }
+  // Passes over the first `n` bytes (a byte-order mark).
+  void Skip(std::size_t n) { pos_ += n; }
+
+ private:
+  ByteSource& in_;
+  std::string head_;
+  std::size_t pos_ = 0;
+  bool at_end_ = false;
+};
+
+// libarchive reading from a ByteSource.
+struct ArchiveFree {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+using Archive = std::unique_ptr<archive, ArchiveFree>;
+
+struct Feed {
+  ByteSource* in;
+  std::vector<char> buffer = std::vector<char>(256 << 10);
+};
+
+la_ssize_t FeedArchive(archive* a, void* data, const void** out) {
+  auto* feed = static_cast<Feed*>(data);
+  const long n = feed->in->Read(feed->buffer.data(), feed->buffer.size());
+  if (n < 0) {
+    archive_set_error(a, EIO, "%s", feed->in->error.c_str());
+    return -1;
+  }
+  *out = feed->buffer.data();
+  return n;
+}
+
+std::string ArchiveError(archive* a, const char* what) {
+  const char* e = archive_error_string(a);
+  return std::string(what) + ": " + (e ? e : "cannot be read");
+}
+
+// A file compressed with gzip, bzip2 or xz, read through.
+class Decompressed final : public ByteSource {
+ public:
+  Decompressed(ByteSource& in, const char* format) : in_(in), format_(format) {}
+  bool Open() {
+    feed_.in = &in_;
+    archive_.reset(archive_read_new());
+    archive_read_support_filter_gzip(archive_.get());
+    archive_read_support_filter_bzip2(archive_.get());
+    archive_read_support_filter_xz(archive_.get());
+    archive_read_support_format_raw(archive_.get());
+    archive_entry* entry;
+    if (archive_read_open(archive_.get(), &feed_, nullptr, FeedArchive, nullptr) != ARCHIVE_OK ||
+        archive_read_next_header(archive_.get(), &entry) != ARCHIVE_OK) {
+      error = ArchiveError(archive_.get(), format_);
+      return false;
+    }
+    return true;
+  }
+  long Read(char* buffer, std::size_t n) override {
+    const la_ssize_t r = archive_read_data(archive_.get(), buffer, n);
+    if (r < 0) {
+      error = ArchiveError(archive_.get(), format_);
+      return -1;
+    }
+    return static_cast<long>(r);
+  }
+  bool Rewind() override { return in_.Rewind() && Open(); }
+
+ private:
+  ByteSource& in_;
+  const char* format_;
+  Feed feed_;
+  Archive archive_;
+};
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+bool IsFictionBook(std::string_view head) {
+  if (StartsWith(head, "\xEF\xBB\xBF")) head.remove_prefix(3);
+  while (!head.empty() && (head[0] == ' ' || head[0] == '\n' || head[0] == '\r' || head[0] == '\t'))
+    head.remove_prefix(1);
+  if (!StartsWith(head, "<?xml") && !StartsWith(head, "<FictionBook")) return false;
+  return head.substr(0, 4096).find("<FictionBook") != std::string_view::npos;
+}
+
+bool IsMedia(const std::string& name) {
+  static const char* const kMedia[] = {".jpg",  ".jpeg", ".png", ".gif", ".bmp",   ".webp",
+                                       ".svg",  ".ttf",  ".otf", ".woff", ".woff2", ".mp3",
+                                       ".mp4",  ".ogg",  ".css", ".ico"};
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  for (const char* m : kMedia) {
+    const std::size_t len = std::strlen(m);
+    if (lower.size() >= len && lower.compare(lower.size() - len, len, m) == 0) return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// The reader.
+
+class Reader {
+ public:
+  Reader(const ReadOptions& options, TextSink& sink, ReadResult& result)
+      : options_(options), sink_(sink), result_(result) {}
+
+  // Reads whatever `in` holds; `name` is its name inside the file.
+  void Source(ByteSource& in, const std::string& name, const char* format, int depth) {
+    Peeked peeked(in);
+    if (!peeked.Fill()) return Fail(peeked.error);
+    const std::string& head = peeked.head();
+    if (depth < 3) {
+      const char* compressed = StartsWith(head, "\x1F\x8B")                       ? "gzip"
+                               : StartsWith(head, "BZh")                          ? "bzip2"
+                               : StartsWith(head, std::string_view("\xFD" "7zXZ\0", 6)) ? "xz"
+                                                                                   : nullptr;
+      if (compressed) {
+        Decompressed d(peeked, compressed);
+        if (!d.Open()) return Fail(d.error);
+        return Source(d, name, compressed, depth + 1);
+      }
+      if (StartsWith(head, "PK\x03\x04")) return Zip(peeked, name, depth);
+    }
+    if (IsFictionBook(head)) {
+      std::string xml;
+      if (!Whole(peeked, xml)) return;
+      std::string error;
+      std::optional<std::string> text = books::FictionBookText(xml, error);
+      if (!text) return Fail(error);
+      return Emit({name, Encoding::Utf8, "fb2"}, *text);
+    }
+    Plain(peeked, name, format, depth);
+  }
+
+ private:
+  void Fail(const std::string& error) {
+    if (result_.outcome != ReadResult::Outcome::Failed) result_.error = error;
+    result_.outcome = ReadResult::Outcome::Failed;
+  }
+
+  bool Whole(ByteSource& in, std::string& out) {
+    char buffer[64 << 10];
+    for (;;) {
+      const long n = in.Read(buffer, sizeof buffer);
+      if (n < 0) {
+        Fail(in.error);
+        return false;
+      }
+      if (n == 0) return true;
+      if (out.size() + static_cast<std::size_t>(n) > kMaxWhole) {
+        Fail("too large to be held whole (more than 1 GiB)");
+        return false;
+      }
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  void Emit(const TextInfo& info, std::string_view text) {
+    sink_.Begin(info);
+    for (std::size_t at = 0; at < text.size(); at += kChunk)
+      sink_.Text(text.substr(at, kChunk));
+    sink_.End();
+  }
+
+  static std::string Inside(const std::string& outer, const std::string& inner) {
+    return outer.empty() ? inner : outer + ":" + inner;
+  }
+
+  // A zip archive: an EPUB's spine in order, or else each file in it.
+  void Zip(ByteSource& in, const std::string& name, int depth) {
+    Feed feed{&in};
+    Archive a(archive_read_new());
+    archive_read_support_format_zip(a.get());
+    if (archive_read_open(a.get(), &feed, nullptr, FeedArchive, nullptr) != ARCHIVE_OK)
+      return Fail(ArchiveError(a.get(), "zip"));
+    std::vector<std::pair<std::string, std::string>> members;
+    std::size_t held = 0;
+    archive_entry* entry;
+    for (;;) {
+      const int r = archive_read_next_header(a.get(), &entry);
+      if (r == ARCHIVE_EOF) break;
+      if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return Fail(ArchiveError(a.get(), "zip"));
+      if (archive_entry_filetype(entry) != AE_IFREG) continue;
+      const char* path = archive_entry_pathname(entry);
+      std::string member = path ? path : "";
+      if (IsMedia(member)) continue;
+      std::string data;
+      char buffer[64 << 10];
+      for (;;) {
+        const la_ssize_t n = archive_read_data(a.get(), buffer, sizeof buffer);
+        if (n < 0) return Fail(ArchiveError(a.get(), "zip"));
+        if (n == 0) break;
+        held += static_cast<std::size_t>(n);
+        if (held > kMaxWhole) return Fail("zip: too large to be held whole (more than 1 GiB)");
+        data.append(buffer, static_cast<std::size_t>(n));
+      }
+      members.emplace_back(std::move(member), std::move(data));
+    }
+    std::map<std::string, std::string> files(members.begin(), members.end());
+    if (files.count("META-INF/container.xml")) {
+      std::string error;
+      const std::optional<std::vector<std::string>> spine = books::EpubSpine(files, error);
+      if (!spine) return Fail(error);
+      for (const std::string& document : *spine) {
+        const auto f = files.find(document);
+        if (f == files.end()) continue;  // a spine entry the book lacks
+        Emit({Inside(name, document), Encoding::Utf8, "epub"}, books::HtmlText(f->second));
+      }
+      return;
+    }
+    for (const auto& [member, data] : members) {
+      MemorySource m(data);
+      Reader inner(options_, sink_, result_);
+      inner.inside_ = true;
+      inner.Source(m, Inside(name, member), "zip", depth + 1);
+    }
+  }
+
+  Encoding SingleByte(std::string_view sample) const {
+    std::string cp1251, koi8r;
+    DecodeBytes(TableOf(Encoding::Cp1251), sample, cp1251);
+    DecodeBytes(TableOf(Encoding::Koi8r), sample, koi8r);
+    const auto likely = [&](const std::string& s) {
+      return options_.likelihood ? options_.likelihood(s) : CyrillicLowercaseShare(s);
+    };
+    return likely(koi8r) > likely(cp1251) ? Encoding::Koi8r : Encoding::Cp1251;
+  }
+
+  void Plain(Peeked& in, const std::string& name, const char* format, int depth) {
+    const std::string& head = in.head();
+    TextInfo info{name, Encoding::Utf8, format};
+    std::size_t mark = 0;
+    bool told = false;  // by a mark or by the options: no second guess
+    if (StartsWith(head, "\xEF\xBB\xBF")) {
+      info.encoding = Encoding::Utf8;
+      mark = 3;
+    } else if (StartsWith(head, "\xFF\xFE")) {
+      info.encoding = Encoding::Utf16le;
+      mark = 2;
+    } else if (StartsWith(head, "\xFE\xFF")) {
+      info.encoding = Encoding::Utf16be;
+      mark = 2;
+    }
+    if (options_.encoding) {
+      if (*options_.encoding != info.encoding) mark = 0;
+      info.encoding = *options_.encoding;
+      told = true;
+    } else if (mark != 0) {
+      told = true;
+    }
+    const bool utf16 = info.encoding == Encoding::Utf16le || info.encoding == Encoding::Utf16be;
+    if (!utf16 && head.find('\0') != std::string::npos) {
+      // In an archive a binary file is passed over alone; otherwise the
+      // whole file is binary.
+      if (!inside_ && depth <= 1 && result_.outcome == ReadResult::Outcome::Read)
+        result_.outcome = ReadResult::Outcome::Binary;
+      return;
+    }
+    if (!told && !IsValidUtf8(head, in.head_is_all()))
+      info.encoding = SingleByte(head);
+    in.Skip(mark);
+    sink_.Begin(info);
+    switch (info.encoding) {
+      case Encoding::Utf8: {
+        Encoding other;
+        if (!Utf8(in, !told, other)) {
+          // Not UTF-8 after all: again from the start.
+          info.encoding = other;
+          sink_.Restart(info);
+          SingleBytes(in, TableOf(other));
+        }
+        break;
+      }
+      case Encoding::Cp1251:
+      case Encoding::Koi8r:
+        SingleBytes(in, TableOf(info.encoding));
+        break;
+      case Encoding::Utf16le:
+      case Encoding::Utf16be:
+        Utf16(in, info.encoding);
+        break;
+    }
+    sink_.End();
+  }
+
+  // Gives UTF-8 text on. A text `unsure` of its encoding that turns out
+  // not to be UTF-8 is read again, if it can be, in the single-byte
+  // encoding `other` (false). One that cannot, or that is surely UTF-8
+  // with a fault, takes each invalid byte in that encoding. In a text sure
+  // of being UTF-8 an invalid byte is U+FFFD.
+  bool Utf8(Peeked& in, bool unsure, Encoding& other) {
+    std::vector<char> buffer(kChunk + 4);
+    std::size_t pending = 0;
+    std::uint64_t multibyte = 0;
+    const ByteTable* table = nullptr;  // for the invalid bytes of an unsure text
+    std::string out;
+    for (;;) {
+      const long n = in.Read(buffer.data() + pending, kChunk);
+      if (n < 0) {
+        Fail(in.error);
+        return true;
+      }
+      const bool end = n == 0;
+      const std::size_t size = pending + static_cast<std::size_t>(n);
+      const auto* p = reinterpret_cast<const unsigned char*>(buffer.data());
+      pending = 0;
+      out.clear();
+      for (std::size_t pos = 0; pos < size;) {
+        bool truncated;
+        const std::size_t valid = ValidUtf8(p + pos, size - pos, truncated, multibyte);
+        if (pos == 0 && valid == size) {  // all of it, as most often
+          sink_.Text(std::string_view(buffer.data(), size));
+          break;
+        }
+        out.append(buffer.data() + pos, valid);
+        pos += valid;
+        if (pos == size) break;
+        if (truncated && !end) {
+          pending = size - pos;
+          std::memmove(buffer.data(), buffer.data() + pos, pending);
+          break;
+        }
+        if (unsure && !table) {
+          other = SingleByte(std::string_view(buffer.data() + pos, std::min(size - pos, kHead)));
+          if (multibyte < kSurelyUtf8 && in.Rewind()) return false;
+          table = &TableOf(other);
+        }
+        out += table ? (*table)[p[pos]] : std::string(kReplacement);
+        ++pos;
+      }
+      if (!out.empty()) sink_.Text(out);
+      if (end) return true;
+    }
+  }
+
+  void SingleBytes(ByteSource& in, const ByteTable& table) {
+    std::vector<char> buffer(kChunk);
+    std::string out;
+    for (;;) {
+      const long n = in.Read(buffer.data(), buffer.size());
+      if (n < 0) return Fail(in.error);
+      if (n == 0) return;
+      out.clear();
+      DecodeBytes(table, std::string_view(buffer.data(), static_cast<std::size_t>(n)), out);
+      sink_.Text(out);
+    }
+  }
+
+  void Utf16(ByteSource& in, Encoding encoding) {
+    iconv_t cd = iconv_open("UTF-8", encoding == Encoding::Utf16le ? "UTF-16LE" : "UTF-16BE");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return Fail("UTF-16: no converter");
+    std::vector<char> buffer(kChunk + 4);
+    std::vector<char> converted(kChunk * 2 + 16);
+    std::size_t pending = 0;
+    for (;;) {
+      const long n = in.Read(buffer.data() + pending, kChunk);
+      if (n < 0) {
+        Fail(in.error);
+        break;
+      }
+      const bool end = n == 0;
+      char* inp = buffer.data();
+      std::size_t left = pending + static_cast<std::size_t>(n);
+      std::string out;
+      while (left > 0) {
+        char* outp = converted.data();
+        std::size_t room = converted.size();
+        const std::size_t r = iconv(cd, &inp, &left, &outp, &room);
+        out.append(converted.data(), static_cast<std::size_t>(outp - converted.data()));
+        if (r != static_cast<std::size_t>(-1)) break;
+        if (errno == E2BIG) continue;
+        if (errno == EINVAL && !end) break;  // a character cut off by the chunk
+        // A lone surrogate, or a last odd byte: one replacement each.
+        out += kReplacement;
+        const std::size_t skip = std::min<std::size_t>(2, left);
+        inp += skip;
+        left -= skip;
+      }
+      if (!out.empty()) sink_.Text(out);
+      pending = left;
+      std::memmove(buffer.data(), inp, pending);
+      if (end) break;
+    }
+    iconv_close(cd);
+  }
+
+  const ReadOptions& options_;
+  TextSink& sink_;
+  ReadResult& result_;
+  bool inside_ = false;  // inside an archive
+};
+
+// Collects whole texts.
+class Collect final : public TextSink {
+ public:
+  void Begin(const TextInfo& info) override { texts.push_back({info, {}}); }
+  void Text(std::string_view utf8) override { texts.back().utf8 += utf8; }
+  void End() override {}
+  void Restart(const TextInfo& info) override { texts.back() = {info, {}}; }
+  std::vector<input::Text> texts;
+};
+
+}  // namespace
+
+const char* EncodingName(Encoding encoding) {
+  switch (encoding) {
+    case Encoding::Utf8:
+      return "utf-8";
+    case Encoding::Cp1251:
+      return "cp1251";
+    case Encoding::Koi8r:
+      return "koi8-r";
+    case Encoding::Utf16le:
+      return "utf-16le";
+    case Encoding::Utf16be:
+      return "utf-16be";
+  }
+  return "utf-8";
+}
+
+std::optional<Encoding> ParseEncoding(std::string_view name) {
+  std::string n;
+  for (const char c : name)
+    if (c != '-' && c != '_') n += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  if (n == "utf8") return Encoding::Utf8;
+  if (n == "cp1251" || n == "windows1251") return Encoding::Cp1251;
+  if (n == "koi8r" || n == "koi8") return Encoding::Koi8r;
+  if (n == "utf16le") return Encoding::Utf16le;
+  if (n == "utf16be") return Encoding::Utf16be;
+  return std::nullopt;
+}
+
+double CyrillicLowercaseShare(std::string_view utf8) {
+  std::uint64_t lower = 0, upper = 0;
+  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
+  const auto* end = p + utf8.size();
+  while (p < end) {
+    utf8proc_int32_t c;
+    const utf8proc_ssize_t n = utf8proc_iterate(p, end - p, &c);
+    if (n <= 0) {
+      ++p;
+      continue;
+    }
+    p += n;
+    if (c < 0x0400 || c > 0x04FF) continue;
+    const utf8proc_category_t category = utf8proc_category(c);
+    lower += category == UTF8PROC_CATEGORY_LL;
+    upper += category == UTF8PROC_CATEGORY_LU;
+  }
+  return lower + upper == 0 ? 0.5 : static_cast<double>(lower) / static_cast<double>(lower + upper);
+}
+
+ReadResult ReadFd(int fd, const ReadOptions& options, TextSink& sink) {
+  ReadResult result;
+  FdSource source(fd, result.bytes);
+  Reader(options, sink, result).Source(source, "", "text", 0);
+  return result;
+}
+
+ReadResult ReadPath(const std::string& path, const ReadOptions& options, TextSink& sink) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    ReadResult result;
+    result.outcome = ReadResult::Outcome::Failed;
+    result.error = std::strerror(errno);
+    return result;
+  }
+  ReadResult result = ReadFd(fd, options, sink);
+  close(fd);
+  return result;
+}
+
+ReadResult ReadBytes(std::string_view bytes, const ReadOptions& options, TextSink& sink) {
+  ReadResult result;
+  MemorySource source(bytes);
+  Reader(options, sink, result).Source(source, "", "text", 0);
+  result.bytes = bytes.size();
+  return result;
+}
+
+std::vector<Text> TextsOfFile(const std::string& path, const ReadOptions& options,
+                              ReadResult* result) {
+  Collect collect;
+  const ReadResult r = ReadPath(path, options, collect);
+  if (result) *result = r;
+  return std::move(collect.texts);
+}
+
+std::vector<Text> TextsOfBytes(std::string_view bytes, const ReadOptions& options,
+                               ReadResult* result) {
+  Collect collect;
+  const ReadResult r = ReadBytes(bytes, options, collect);
+  if (result) *result = r;
+  return std::move(collect.texts);
+}
+
+}  // namespace bukvoplet::input

@@ -1,0 +1,299 @@
+// SPDX-License-Identifier: MIT
+// Text out of files: encodings told file by file, binary files passed
+// over, compressed files, EPUB and FictionBook books, and failures named.
+#include "bukvoplet/read.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "poems.h"
+
+namespace {
+
+using bukvoplet::input::Encoding;
+using bukvoplet::input::ReadOptions;
+using bukvoplet::input::ReadResult;
+using bukvoplet::input::Text;
+using bukvoplet::input::TextInfo;
+using Outcome = bukvoplet::input::ReadResult::Outcome;
+
+std::string Book(const std::string& name) { return std::string(BUKVOPLET_BOOKS) + "/" + name; }
+
+std::string TempFile(const std::string& name, const std::string& content) {
+  const std::string path = ::testing::TempDir() + "bukvoplet_read_" + name;
+  std::ofstream(path, std::ios::binary) << content;
+  return path;
+}
+
+std::string Whole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Counts what the reader tells a sink, and keeps the last text whole.
+class Record final : public bukvoplet::input::TextSink {
+ public:
+  void Begin(const TextInfo& info) override {
+    ++begun;
+    last = info;
+    text.clear();
+  }
+  void Text(std::string_view utf8) override { text += utf8; }
+  void End() override { ++ended; }
+  void Restart(const TextInfo& info) override {
+    ++restarted;
+    last = info;
+    text.clear();
+  }
+  int begun = 0, ended = 0, restarted = 0;
+  TextInfo last;
+  std::string text;
+};
+
+TEST(Read, EncodingsAreToldFileByFile) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Encoding encoding;
+    std::string text;
+  };
+  const std::string line = "Река времён в своём стремленьи\n";
+  const Case cases[] = {
+      {"utf-8", line, Encoding::Utf8, line},
+      {"utf-8 with its mark", "\xEF\xBB\xBF" + line, Encoding::Utf8, line},
+      {"windows-1251",
+       "\xd0\xe5\xea\xe0\x20\xe2\xf0\xe5\xec\xb8\xed\x20\xe2\x20\xf1\xe2\xee\xb8\xec\x20\xf1\xf2"
+       "\xf0\xe5\xec\xeb\xe5\xed\xfc\xe8\x0a",
+       Encoding::Cp1251, line},
+      {"koi8-r",
+       "\xf2\xc5\xcb\xc1\x20\xd7\xd2\xc5\xcd\xa3\xce\x20\xd7\x20\xd3\xd7\xcf\xa3\xcd\x20\xd3\xd4"
+       "\xd2\xc5\xcd\xcc\xc5\xce\xd8\xc9\x0a",
+       Encoding::Koi8r, line},
+      {"utf-16le", std::string("\xFF\xFE\x20\x04\x35\x04\x3a\x04\x30\x04", 10), Encoding::Utf16le,
+       "Река"},
+      {"utf-16be", std::string("\xFE\xFF\x04\x20\x04\x35\x04\x3a\x04\x30", 10), Encoding::Utf16be,
+       "Река"},
+      // A lone surrogate, then an odd last byte: a replacement each.
+      {"utf-16le faults", std::string("\xFF\xFE\x41\x00\x00\xD8\x42\x00\x43", 9),
+       Encoding::Utf16le, "A\uFFFDB\uFFFD"},
+      {"empty", "", Encoding::Utf8, ""},
+  };
+  for (const Case& c : cases) {
+    ReadResult r;
+    const std::vector<Text> texts = bukvoplet::input::TextsOfBytes(c.bytes, {}, &r);
+    EXPECT_EQ(r.outcome, Outcome::Read) << c.name;
+    ASSERT_EQ(texts.size(), 1u) << c.name;
+    EXPECT_EQ(texts[0].info.encoding, c.encoding) << c.name;
+    EXPECT_EQ(texts[0].info.name, "") << c.name;
+    EXPECT_EQ(texts[0].utf8, c.text) << c.name;
+  }
+}
+
+TEST(Read, AForcedEncodingIsTaken) {
+  // "Река" in Windows-1251, read as KOI8-R: what KOI8-R makes of it.
+  ReadOptions koi8;
+  koi8.encoding = Encoding::Koi8r;
+  auto texts = bukvoplet::input::TextsOfBytes("\xd0\xe5\xea\xe0", koi8);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].utf8, "пЕЙЮ");
+  // Forced UTF-8: each invalid byte is a replacement character.
+  ReadOptions utf8;
+  utf8.encoding = Encoding::Utf8;
+  texts = bukvoplet::input::TextsOfBytes("A\xd0\xe5Z", utf8);
+  EXPECT_EQ(texts[0].utf8, "A\uFFFD\uFFFDZ");
+}
+
+TEST(Read, TheLikelihoodGivenDecides) {
+  // The same bytes are "привет" in Windows-1251; a judge that likes
+  // capitals makes them KOI8-R.
+  ReadOptions options;
+  options.likelihood = [](std::string_view utf8) {
+    return 1.0 - bukvoplet::input::CyrillicLowercaseShare(utf8);
+  };
+  const auto texts = bukvoplet::input::TextsOfBytes("\xef\xf0\xe8\xe2\xe5\xf2", options);
+  EXPECT_EQ(texts[0].info.encoding, Encoding::Koi8r);
+  EXPECT_EQ(texts[0].utf8, "ОПХБЕР");
+}
+
+TEST(Read, AFileThatIsNotUtf8FarOnIsReadAgain) {
+  // 100 KiB of plain ASCII, then a Windows-1251 word: the head looks like
+  // UTF-8, the word shows it is not.
+  std::string ascii;
+  while (ascii.size() < 100 * 1024) ascii += "The river of time.\n";
+  const std::string bytes = ascii + "\xef\xf0\xe8\xe2\xe5\xf2\n";
+  const std::string expected = ascii + "привет\n";
+
+  // A file can be read again: its text starts over in Windows-1251.
+  Record file;
+  const ReadResult r = bukvoplet::input::ReadPath(TempFile("late.txt", bytes), {}, file);
+  EXPECT_EQ(r.outcome, Outcome::Read);
+  EXPECT_EQ(file.restarted, 1);
+  EXPECT_EQ(file.last.encoding, Encoding::Cp1251);
+  EXPECT_EQ(file.text, expected);
+  EXPECT_EQ(file.ended, 1);
+
+  // A pipe cannot: the invalid bytes are read one by one in Windows-1251.
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  std::thread writer([&] {
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t n = write(pipe_ends[1], bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(pipe_ends[1]);
+  });
+  Record piped;
+  bukvoplet::input::ReadFd(pipe_ends[0], {}, piped);
+  writer.join();
+  close(pipe_ends[0]);
+  EXPECT_EQ(piped.restarted, 0);
+  EXPECT_EQ(piped.text, expected);
+}
+
+TEST(Read, Utf8WithOneFaultStaysUtf8) {
+  // Well past the head, after much Cyrillic UTF-8, one Windows-1251 word:
+  // the text is not read again; the word is read in Windows-1251.
+  std::string russian;
+  while (russian.size() < 100 * 1024) russian += "Река времён\n";
+  Record sink;
+  bukvoplet::input::ReadPath(TempFile("fault.txt", russian + "\xef\xf0\xe8\xe2\xe5\xf2\n"), {},
+                             sink);
+  EXPECT_EQ(sink.restarted, 0);
+  EXPECT_EQ(sink.last.encoding, Encoding::Utf8);
+  EXPECT_EQ(sink.text, russian + "привет\n");
+}
+
+TEST(Read, BinaryFilesArePassedOver) {
+  Record sink;
+  std::string bytes = "GIF89a";
+  bytes += std::string("\0\1\2", 3) + "Река\n";
+  ReadResult r = bukvoplet::input::ReadBytes(bytes, {}, sink);
+  EXPECT_EQ(r.outcome, Outcome::Binary);
+  EXPECT_EQ(sink.begun, 0);
+  // A NUL byte past the first 64 KiB does not make a text binary.
+  std::string text(70 * 1024, 'a');
+  text += '\0';
+  r = bukvoplet::input::ReadBytes(text, {}, sink);
+  EXPECT_EQ(r.outcome, Outcome::Read);
+  EXPECT_EQ(sink.begun, 1);
+}
+
+TEST(Read, CompressedFiles) {
+  struct Case {
+    const char* file;
+    const char* format;
+    Encoding encoding;
+    const char* poem;
+  };
+  const Case cases[] = {
+      {"carroll.txt.gz", "gzip", Encoding::Utf8, "carroll-a-boat-beneath-a-sunny-sky.txt"},
+      {"bryusov-cp1251.txt.bz2", "bzip2", Encoding::Cp1251, "bryusov-berneru.txt"},
+      {"derzhavin.txt.xz", "xz", Encoding::Utf8, "derzhavin-reka-vremen.txt"},
+  };
+  for (const Case& c : cases) {
+    ReadResult r;
+    const auto texts = bukvoplet::input::TextsOfFile(Book(c.file), {}, &r);
+    EXPECT_EQ(r.outcome, Outcome::Read) << c.file << ": " << r.error;
+    ASSERT_EQ(texts.size(), 1u) << c.file;
+    EXPECT_EQ(texts[0].info.format, c.format);
+    EXPECT_EQ(texts[0].info.encoding, c.encoding) << c.file;
+    EXPECT_EQ(texts[0].utf8, testing_support::ReadPoem(c.poem)) << c.file;
+  }
+}
+
+TEST(Read, EpubDocumentsInTheOrderOfItsSpine) {
+  ReadResult r;
+  const auto texts = bukvoplet::input::TextsOfFile(Book("verses.epub"), {}, &r);
+  EXPECT_EQ(r.outcome, Outcome::Read) << r.error;
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].info.name, "OEBPS/Text/preface.xhtml");
+  EXPECT_EQ(texts[0].info.format, "epub");
+  // Blocks are lines; the line breaks and spaces of the source are one
+  // space; a no-break space stays; the head, the style and the script are
+  // no text.
+  EXPECT_EQ(texts[0].utf8,
+            "Предисловие\n"
+            "Это книга стихов, собранных для\u00A0проверки.\n"
+            "Здесь нет акростиха.\n");
+  EXPECT_EQ(texts[1].info.name, "OEBPS/Text/sonnet one.xhtml");
+  // Each <br/> ends a line.
+  std::string sonnet = "Сонет\n";
+  std::istringstream poem(testing_support::ReadPoem("bryusov-berneru.txt"));
+  for (std::string line; std::getline(poem, line);)
+    if (!line.empty()) sonnet += line + "\n";
+  EXPECT_EQ(texts[1].utf8, sonnet);
+}
+
+TEST(Read, FictionBookLinesAndBlankLinesBetweenItsParts) {
+  ReadResult r;
+  const auto texts = bukvoplet::input::TextsOfFile(Book("derzhavin.fb2"), {}, &r);
+  EXPECT_EQ(r.outcome, Outcome::Read) << r.error;
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].info.format, "fb2");
+  EXPECT_EQ(texts[0].info.name, "");
+  EXPECT_EQ(texts[0].utf8,
+            "Гаврила Державин\n"
+            "Стихотворения\n"
+            "\n"
+            "Река времён\n"
+            "\n"
+            "Последнее\n"
+            "1816\n"
+            "\n"
+            "Река времён в своём стремленьи\n"
+            "Уносит все дела людей\n"
+            "И топит в пропасти забвенья\n"
+            "Народы, царства и царей.\n"
+            "\n"
+            "А если что и остаётся\n"
+            "Чрез звуки лиры и трубы,\n"
+            "То вечности жерлом пожрётся\n"
+            "И общей не уйдёт судьбы.\n"
+            "\n"
+            "Конец.\n");
+}
+
+TEST(Read, AZipThatIsNoBookIsReadFileByFile) {
+  ReadResult r;
+  const auto texts = bukvoplet::input::TextsOfFile(Book("poems.zip"), {}, &r);
+  EXPECT_EQ(r.outcome, Outcome::Read) << r.error;
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].info.name, "carroll.txt");
+  EXPECT_EQ(texts[0].utf8, testing_support::ReadPoem("carroll-a-boat-beneath-a-sunny-sky.txt"));
+  EXPECT_EQ(texts[1].info.name, "ru/derzhavin.fb2");
+  EXPECT_EQ(texts[1].info.format, "fb2");
+}
+
+TEST(Read, FailuresSayWhy) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string error;
+  };
+  const std::string whole = Whole(Book("carroll.txt.gz"));
+  const Case cases[] = {
+      {"cut gzip", whole.substr(0, whole.size() / 2), "gzip: "},
+      {"epub without its package", Whole(Book("no-package.epub")),
+       "EPUB without its package file OEBPS/content.opf"},
+  };
+  for (const Case& c : cases) {
+    ReadResult r;
+    bukvoplet::input::TextsOfBytes(c.bytes, {}, &r);
+    EXPECT_EQ(r.outcome, Outcome::Failed) << c.name;
+    EXPECT_NE(r.error.find(c.error), std::string::npos) << c.name << ": " << r.error;
+  }
+  ReadResult missing;
+  bukvoplet::input::TextsOfFile("/nonexistent/poem.txt", {}, &missing);
+  EXPECT_EQ(missing.outcome, Outcome::Failed);
+  EXPECT_EQ(missing.error, "No such file or directory");
+}
+
+}  // namespace
