@@ -504,3 +504,50 @@ TEST(FindScore, NoPlaceIsShorterThanThreeLetters) {
     for (const Found& f : Scan(text + kProse, "ru", d))
       EXPECT_GE(f.letters.size(), 3u * 2) << f.letters;  // Cyrillic: two bytes a letter
 }
+
+#include <malloc.h>
+
+TEST(FindMemory, LettersPiledHighWithMarksAreHeldOnceAndCut) {
+  // НИКОЛАЮ БЕРНЕРУ down 600 lines whose every letter carries 50,000
+  // combining acute accents (100 kB a letter), read by both languages in
+  // both directions. The scanners share one copy of each line's letters,
+  // and hold a letter by its first bytes only: the heap grows by far less
+  // than one line's letters, let alone the 512 lines a scanner looks back.
+  std::string marks;
+  for (int i = 0; i < 50'000; ++i) marks += "\xCC\x81";
+  const auto name = CodePoints("НИКОЛАЮБЕРНЕРУ");
+  std::vector<Found> found;
+  const std::vector<const Language*> languages = {&Model("ru"), &Model("en")};
+  bukvoplet::find::TextScanner scanner(languages,
+                                       [&](Found&& f) { found.push_back(std::move(f)); });
+  const std::size_t before = mallinfo2().uordblks;
+  std::size_t most = 0;
+  std::uint64_t number = 0;
+  for (int round = 0; round < 600 / 14 + 1; ++round) {
+    for (const std::string& letter : name) {
+      const std::string piled = letter + marks;
+      scanner.Add({++number, piled, piled, {false, 20}});
+      most = std::max(most, mallinfo2().uordblks);
+    }
+    number += 2;  // a stanza break after each round
+  }
+  scanner.Finish();
+  // The one letter being added (100 kB) is the caller's; 4 MiB allows the
+  // scanners' rings and places.
+  EXPECT_LT(most - before, std::size_t{4} << 20);
+  // Each letter is held by its first bytes, cut where a code point starts:
+  // the letter and as many whole accents as fit.
+  const std::string accents = marks.substr(0, 28);
+  std::string letters, words;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    letters += name[i] + accents;
+    words += (i == 7 ? " " : "") + CodePoints("николаюбернеру")[i] + accents;
+  }
+  const auto it = std::find_if(found.begin(), found.end(), [](const Found& f) {
+    return f.direction == Direction::First && f.last_line - f.first_line == 13;
+  });
+  ASSERT_NE(it, found.end());
+  EXPECT_EQ(it->letters, letters);
+  EXPECT_EQ(it->words, words);
+  EXPECT_EQ(it->last_line - it->first_line, 13u);
+}

@@ -20,14 +20,14 @@ namespace bukvoplet::find {
 namespace {
 
 // One line of a text as the scanners see it.
-struct Line {
+struct TextLine {
   bool has_letter = false;
   std::string first, last;
   LineShape shape;
 };
 
-std::vector<Line> LinesOf(const std::vector<std::string_view>& texts) {
-  std::vector<Line> lines;
+std::vector<TextLine> LinesOf(const std::vector<std::string_view>& texts) {
+  std::vector<TextLine> lines;
   for (std::string_view text : texts) {
     const std::size_t base = lines.size();
     std::uint64_t count = 0;
@@ -36,7 +36,7 @@ std::vector<Line> LinesOf(const std::vector<std::string_view>& texts) {
     lines.resize(base + count);
     for (auto& l : ReadLineLetters(text)) {
       if (l.line > count) continue;  // a lone CR: counted as a line by the reader, not here
-      Line& line = lines[base + l.line - 1];
+      TextLine& line = lines[base + l.line - 1];
       line.has_letter = true;
       line.first = std::move(l.first);
       line.last = std::move(l.last);
@@ -60,8 +60,8 @@ ChanceSample SampleChance(const Language& language, Direction direction,
   // Lines whose letter is of another alphabet are left out: they only end
   // runs, and a text in the language holds few (training text of manual
   // pages holds many, as their commands and options are in Latin letters).
-  std::vector<Line> lines = LinesOf(texts);
-  std::erase_if(lines, [&](const Line& l) {
+  std::vector<TextLine> lines = LinesOf(texts);
+  std::erase_if(lines, [&](const TextLine& l) {
     return l.has_letter &&
            language.LetterOf(direction == Direction::First ? l.first : l.last) < 0;
   });
@@ -76,7 +76,7 @@ ChanceSample SampleChance(const Language& language, Direction direction,
     Scanner scanner(
         language, direction, [&](Found&& f) { sample.scores.push_back(f.score); }, options);
     for (std::size_t i = 0; i < order.size(); ++i) {
-      const Line& l = lines[order[i]];
+      const TextLine& l = lines[order[i]];
       if (l.has_letter)
         scanner.Add(i + 1, direction == Direction::First ? l.first : l.last, l.shape);
     }

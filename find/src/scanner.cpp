@@ -6,7 +6,9 @@
 // segment of the letters, read as words, in one sweep.
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <string>
@@ -103,20 +105,70 @@ bool StartsWithCapital(std::string_view s) {
 
 }  // namespace
 
+// The letters of the last kRing lines read, once for all the scanners of a
+// text: line k (counting lines with letters from 0) in slot k mod kRing.
+// A letter is held by its first kHeldBytes bytes at most, cut where a code
+// point starts: a letter under hundreds of combining marks is shown with
+// the first of them, and costs no more memory than any other.
+class LineRing {
+ public:
+  static constexpr std::size_t kHeldBytes = 31;
+
+  void Put(std::uint64_t k, std::uint64_t number, std::string_view first, std::string_view last) {
+    Entry& e = ring_[k & (kRing - 1)];
+    e.number = number;
+    Hold(e.first, first);
+    Hold(e.last, last);
+  }
+  std::uint64_t Number(std::uint64_t k) const { return ring_[k & (kRing - 1)].number; }
+  std::string_view Letter(std::uint64_t k, Direction direction) const {
+    const Entry& e = ring_[k & (kRing - 1)];
+    const Held& h = direction == Direction::First ? e.first : e.last;
+    return {h.bytes, h.size};
+  }
+
+ private:
+  struct Held {
+    std::uint8_t size = 0;
+    char bytes[kHeldBytes];
+  };
+  struct Entry {
+    std::uint64_t number = 0;
+    Held first, last;
+  };
+
+  static void Hold(Held& h, std::string_view letter) {
+    std::size_t n = std::min(letter.size(), kHeldBytes);
+    // Not inside a UTF-8 sequence: the byte after the cut starts one.
+    while (n > 0 && n < letter.size() && (static_cast<unsigned char>(letter[n]) & 0xC0) == 0x80)
+      --n;
+    std::memcpy(h.bytes, letter.data(), n);
+    h.size = static_cast<std::uint8_t>(n);
+  }
+
+  std::vector<Entry> ring_ = std::vector<Entry>(kRing);
+};
+
 class Scanner::Impl {
  public:
-  Impl(const Language& language, Direction direction, Sink sink, ScanOptions options)
-      : lang_(language), direction_(direction), sink_(std::move(sink)), options_(options) {
+  Impl(const Language& language, Direction direction, const LineRing& lines, Sink sink,
+       ScanOptions options)
+      : lang_(language),
+        direction_(direction),
+        lines_(lines),
+        sink_(std::move(sink)),
+        options_(options) {
     At(0).best = kNone;
     At(0).prefix = 0;
   }
 
-  void Add(std::uint64_t line, std::string_view letter, LineShape shape) {
+  // Reads the next line, which `lines_` holds as its line number count_.
+  void Add(LineShape shape) {
     if (finished_) return;
+    const std::uint64_t line = lines_.Number(count_);
+    const std::string_view letter = lines_.Letter(count_, direction_);
     Slot& s = At(count_);
     s.letter = static_cast<std::int8_t>(lang_.LetterOf(letter));
-    s.line = line;
-    s.text.assign(letter);
     s.gap_before = count_ == 0 || line > last_line_ + 1;
     last_line_ = line;
     const std::uint64_t block = block_lines_;  // the lines of the block before this line
@@ -174,8 +226,6 @@ class Scanner::Impl {
   struct Slot {
     std::int8_t letter = -1;
     bool gap_before = false;
-    std::uint64_t line = 0;
-    std::string text;
     double prefix = 0;    // the chance terms of the letters before this boundary, summed
     double boundary = 0;  // the terms of what lies between this line and the one before
     Starts starts;        // StartsAfter's answer for the run ending here
@@ -397,12 +447,12 @@ class Scanner::Impl {
 
   Found Describe(std::uint64_t start, std::uint64_t b, double score) {
     Found f;
-    f.first_line = At(start).line;
-    f.last_line = At(b - 1).line;
+    f.first_line = lines_.Number(start);
+    f.last_line = lines_.Number(b - 1);
     f.direction = direction_;
     f.score = score;
     f.expect_per_line = lang_.ChancePerLine(direction_, score);
-    for (std::uint64_t k = start; k < b; ++k) f.letters += At(k).text;
+    for (std::uint64_t k = start; k < b; ++k) f.letters += lines_.Letter(k, direction_);
     std::vector<std::uint64_t> cuts;
     for (std::uint64_t e = b; e > start;) {
       cuts.push_back(e);
@@ -411,13 +461,14 @@ class Scanner::Impl {
     std::uint64_t k = start;
     for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
       if (!f.words.empty()) f.words.push_back(' ');
-      for (; k < *it; ++k) f.words += Lowercase(At(k).text);
+      for (; k < *it; ++k) f.words += Lowercase(lines_.Letter(k, direction_));
     }
     return f;
   }
 
   const Language& lang_;
   Direction direction_;
+  const LineRing& lines_;
   Sink sink_;
   ScanOptions options_;
   std::vector<Slot> ring_ = std::vector<Slot>(kRing);
@@ -450,14 +501,51 @@ class Scanner::Impl {
   std::deque<Place> held_;
 };
 
+// A scanner alone holds the lines it reads itself.
+struct Scanner::Own {
+  Own(const Language& language, Direction direction, Sink sink, ScanOptions options)
+      : impl(language, direction, lines, std::move(sink), options) {}
+  LineRing lines;
+  Impl impl;
+  std::uint64_t count = 0;
+};
+
 Scanner::Scanner(const Language& language, Direction direction, Sink sink, ScanOptions options)
-    : impl_(std::make_unique<Impl>(language, direction, std::move(sink), options)) {}
+    : own_(std::make_unique<Own>(language, direction, std::move(sink), options)) {}
 Scanner::~Scanner() = default;
 Scanner::Scanner(Scanner&&) noexcept = default;
 Scanner& Scanner::operator=(Scanner&&) noexcept = default;
 void Scanner::Add(std::uint64_t line, std::string_view letter, LineShape shape) {
-  impl_->Add(line, letter, shape);
+  own_->lines.Put(own_->count++, line, letter, letter);
+  own_->impl.Add(shape);
 }
-void Scanner::Finish() { impl_->Finish(); }
+void Scanner::Finish() { own_->impl.Finish(); }
+
+struct TextScanner::Impl {
+  LineRing lines;
+  std::vector<std::unique_ptr<Scanner::Impl>> scanners;
+  std::uint64_t count = 0;
+};
+
+TextScanner::TextScanner(const std::vector<const Language*>& languages, Sink sink,
+                         ScanOptions options)
+    : impl_(std::make_unique<Impl>()) {
+  // Each scanner gets its own copy of the sink: they are called one after
+  // the other, never at once.
+  for (const Language* language : languages)
+    for (const Direction direction : {Direction::First, Direction::Last})
+      impl_->scanners.push_back(std::make_unique<Scanner::Impl>(*language, direction,
+                                                                impl_->lines, sink, options));
+}
+TextScanner::~TextScanner() = default;
+TextScanner::TextScanner(TextScanner&&) noexcept = default;
+TextScanner& TextScanner::operator=(TextScanner&&) noexcept = default;
+void TextScanner::Add(const Line& line) {
+  impl_->lines.Put(impl_->count++, line.number, line.first, line.last);
+  for (auto& s : impl_->scanners) s->Add(line.shape);
+}
+void TextScanner::Finish() {
+  for (auto& s : impl_->scanners) s->Finish();
+}
 
 }  // namespace bukvoplet::find

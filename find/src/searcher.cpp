@@ -69,12 +69,9 @@ class FileScan final : public input::TextSink {
     ++text_;
     part_ = info.name;
     reader_ = std::make_unique<LineLetters>(Encoding::Utf8, 0, true);
-    scanners_.clear();
-    for (const Language* l : options_.languages)
-      for (const Direction d : {Direction::First, Direction::Last})
-        scanners_.emplace_back(*l, d, [this](Found&& f) {
-          places.push_back({{path_, part_, std::move(f), 0}, file_, text_});
-        });
+    scanner_ = std::make_unique<TextScanner>(options_.languages, [this](Found&& f) {
+      places.push_back({{path_, part_, std::move(f), 0}, file_, text_});
+    });
     breaks_ = 0;
     after_cr_ = false;
     open_line_ = false;
@@ -89,10 +86,7 @@ class FileScan final : public input::TextSink {
     }
     open_line_ = utf8.back() != '\n' && utf8.back() != '\r';
     reader_->Feed(utf8, [this](const LineLetter& l) {
-      for (std::size_t i = 0; i < scanners_.size(); i += 2) {
-        scanners_[i].Add(l.line, l.first, {l.marked, l.letters});
-        scanners_[i + 1].Add(l.line, l.last, {l.marked, l.letters});
-      }
+      scanner_->Add({l.line, l.first, l.last, {l.marked, l.letters}});
     });
     bytes_ += utf8.size();
     // Only the best `top` of a file can be among the best of all.
@@ -102,13 +96,10 @@ class FileScan final : public input::TextSink {
 
   void End() override {
     reader_->Finish([this](const LineLetter& l) {
-      for (std::size_t i = 0; i < scanners_.size(); i += 2) {
-        scanners_[i].Add(l.line, l.first, {l.marked, l.letters});
-        scanners_[i + 1].Add(l.line, l.last, {l.marked, l.letters});
-      }
+      scanner_->Add({l.line, l.first, l.last, {l.marked, l.letters}});
     });
-    for (Scanner& s : scanners_) s.Finish();
-    scanners_.clear();
+    scanner_->Finish();
+    scanner_.reset();
     lines += breaks_ + (open_line_ ? 1 : 0);
   }
 
@@ -131,7 +122,7 @@ class FileScan final : public input::TextSink {
   std::size_t text_ = 0;
   std::string part_;
   std::unique_ptr<LineLetters> reader_;
-  std::vector<Scanner> scanners_;
+  std::unique_ptr<TextScanner> scanner_;  // one for all languages and directions
   std::uint64_t breaks_ = 0;
   bool after_cr_ = false, open_line_ = false;
 };

@@ -159,7 +159,40 @@ class Scanner {
   void Finish();
 
  private:
+  friend class TextScanner;
   class Impl;
+  struct Own;
+  std::unique_ptr<Own> own_;
+};
+
+// A line that holds a letter, as the scanners of a text read it.
+struct Line {
+  std::uint64_t number = 0;      // from 1, increasing; a gap means lines without letters
+  std::string_view first, last;  // its first and last letter as written, UTF-8
+  LineShape shape;
+};
+
+// Searches one text in both directions for each language given: a Scanner
+// for each, all reading one copy of the lines' letters. Its memory is
+// bounded by a constant, however long the text, its lines or its letters.
+class TextScanner {
+ public:
+  using Sink = Scanner::Sink;
+
+  // `sink` gets each place once, as a Scanner gives it.
+  TextScanner(const std::vector<const Language*>& languages, Sink sink,
+              ScanOptions options = {});
+  ~TextScanner();
+  TextScanner(TextScanner&&) noexcept;
+  TextScanner& operator=(TextScanner&&) noexcept;
+
+  // The next line that holds a letter; as Scanner::Add, for every scanner.
+  void Add(const Line& line);
+  // Ends the text: reports what is left.
+  void Finish();
+
+ private:
+  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
