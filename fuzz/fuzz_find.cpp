@@ -39,7 +39,6 @@ using bukvoplet::Encoding;
 using bukvoplet::find::Direction;
 using bukvoplet::find::Found;
 using bukvoplet::find::Language;
-using bukvoplet::find::Scanner;
 
 // Says which check failed before aborting, since the checks are many.
 #define Check(ok)                                                           \
@@ -119,6 +118,14 @@ std::string Lowercase(std::string_view letter) {
 
 }  // namespace
 
+// A letter as the scanners hold it: its first 31 bytes at most, cut where
+// a code point starts.
+static std::string Held(const std::string& letter) {
+  std::size_t n = std::min<std::size_t>(letter.size(), 31);
+  while (n > 0 && n < letter.size() && (static_cast<unsigned char>(letter[n]) & 0xC0) == 0x80) --n;
+  return letter.substr(0, n);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const Encoding encoding = in.ConsumeBool() ? Encoding::Cp1251 : Encoding::Utf8;
@@ -132,15 +139,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const Model& model : Models()) {
     std::vector<Found> found[2];
-    std::vector<Scanner> scanners;
-    for (Direction d : {Direction::First, Direction::Last})
-      scanners.emplace_back(*model.language, d, [&found, d](Found&& f) {
-        found[d == Direction::First ? 0 : 1].push_back(std::move(f));
-      });
+    bukvoplet::find::TextScanner scanner({model.language.get()}, [&found](Found&& f) {
+      found[f.direction == Direction::First ? 0 : 1].push_back(std::move(f));
+    });
     bukvoplet::LineLetters reader(encoding, 0, true);
     auto sink = [&](const bukvoplet::LineLetter& l) {
-      scanners[0].Add(l.line, Utf8(l.first, encoding), {l.marked, l.letters});
-      scanners[1].Add(l.line, Utf8(l.last, encoding), {l.marked, l.letters});
+      const std::string first = Utf8(l.first, encoding), last = Utf8(l.last, encoding);
+      scanner.Add({l.line, first, last, {l.marked, l.letters, l.blank_before}});
     };
     for (std::size_t at = 0; at < text.size();) {
       const std::size_t n = std::min<std::size_t>(text.size() - at, 1 + chunks() % 64);
@@ -148,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       at += n;
     }
     reader.Finish(sink);
-    for (Scanner& s : scanners) s.Finish();
+    scanner.Finish();
 
     for (int side = 0; side < 2; ++side) {
       std::uint64_t previous_last = 0;
@@ -163,7 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string letters, lowered;
         for (auto it = lines.lower_bound(f.first_line);
              it != lines.end() && it->first <= f.last_line; ++it) {
-          const std::string letter = Utf8(side == 0 ? it->second.first : it->second.last, encoding);
+          const std::string letter =
+              Held(Utf8(side == 0 ? it->second.first : it->second.last, encoding));
           letters += letter;
           Check(model.language->LetterOf(letter) >= 0);
           lowered += Lowercase(letter);

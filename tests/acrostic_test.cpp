@@ -53,7 +53,7 @@ std::vector<OwnedLineLetter> ReadInPieces(std::string_view text, Encoding encodi
   std::vector<OwnedLineLetter> lines;
   const LineLetters::Sink sink = [&](const LineLetter& l) {
     lines.push_back({l.line, std::string(l.first), std::string(l.last), std::string(l.nth),
-                     l.marked, l.letters});
+                     l.marked, l.letters, l.blank_before});
   };
   LineLetters reader(encoding, nth, true);
   std::size_t at = 0;
@@ -162,6 +162,15 @@ TEST(LineLetters, NthLetterCountsLettersOnly) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], (OwnedLineLetter{2, "Я", "Я", "", false, 1}));
   EXPECT_EQ(lines[0], (OwnedLineLetter{1, "А", "т", "т", true, 5}));
+}
+
+TEST(LineLetters, TellsSeparatorsFromBlankLines) {
+  // Blank lines between two lines are spacing; a line of marks without a
+  // letter ("%", "* * *", a page number, an invalid byte) is a separator.
+  const std::string text = "\n А\n\n \t\nБ\n%\nВ\n\nГ\n* * *\n\nД\n12\nЕ\nЖ\n\xFF\nЗ";
+  std::vector<bool> blank;
+  for (const auto& l : ReadLineLetters(text)) blank.push_back(l.blank_before);
+  EXPECT_EQ(blank, (std::vector<bool>{true, true, false, true, false, false, true, false}));
 }
 
 TEST(LineLetters, CountsLettersOnlyWhenAsked) {

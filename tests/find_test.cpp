@@ -47,7 +47,8 @@ std::vector<Found> Scan(const std::string& text, const std::string& lang,
   std::vector<Found> found;
   Scanner scanner(Model(lang), direction, [&](Found&& f) { found.push_back(std::move(f)); });
   for (const auto& l : bukvoplet::ReadLineLetters(text))
-    scanner.Add(l.line, direction == Direction::First ? l.first : l.last, {l.marked, l.letters});
+    scanner.Add(l.line, direction == Direction::First ? l.first : l.last,
+                {l.marked, l.letters, l.blank_before});
   scanner.Finish();
   std::sort(found.begin(), found.end(),
             [](const Found& a, const Found& b) { return a.score > b.score; });
@@ -550,4 +551,129 @@ TEST(FindMemory, LettersPiledHighWithMarksAreHeldOnceAndCut) {
   EXPECT_EQ(it->letters, letters);
   EXPECT_EQ(it->words, words);
   EXPECT_EQ(it->last_line - it->first_line, 13u);
+}
+
+namespace {
+
+std::vector<std::string> PoemLines(const std::string& name) {
+  std::vector<std::string> lines;
+  std::istringstream in(testing_support::ReadPoem(name));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// The poem with a blank line after each of its lines, as e-texts often set
+// verse; `apart` sets each line's first letter apart from the rest of its
+// word, as old editions print a large capital ("V olpone").
+std::vector<std::string> DoubleSpaced(const std::vector<std::string>& poem, bool apart) {
+  std::vector<std::string> out;
+  for (const std::string& line : poem) {
+    if (line.empty()) {
+      out.push_back("");
+      continue;
+    }
+    const std::string first = CodePoints(line)[0];
+    out.push_back(apart ? first + " " + line.substr(first.size()) : line);
+    out.push_back("");
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(FindExtents, ARunStaysInsideItsPoem) {
+  const std::vector<std::string> reka = PoemLines("derzhavin-reka-vremen.txt");
+  const std::vector<std::string> berner = PoemLines("bryusov-berneru.txt");
+  // Lines after the poem, each starting with a capital, some as long as
+  // the poem's, some not: their initials add little to it.
+  std::vector<std::string> after;
+  const char* rest[] = {"ак было в тот далёкий вечер.", "ихо в доме и темно.",
+                        "а, мы молчали долго.", "ет, не надо слов пустых."};
+  for (const auto& first : CodePoints("ИТОНЕТАКВОТОН"))
+    after.push_back(first + rest[after.size() % 4]);
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::uint64_t first, last;  // НИКОЛАЮ БЕРНЕРУ's lines
+  };
+  const std::vector<Case> cases = {
+      {"the poem before, two blank lines", with(with(reka, {"", ""}), berner), 11, 24},
+      {"the poem before, a title between blank lines",
+       with(with(reka, {"", "Николаю Бернеру", ""}), berner), 12, 25},
+      {"the poem before, its title, a blank line", with(with(reka, {"Сонет", ""}), berner), 11,
+       24},
+      {"a stanza after, beyond a blank line", with(with(berner, {""}), after), 1, 14},
+      {"prose before, a blank line", with(with(PoemLines("carroll-a-boat-beneath-a-sunny-sky.txt"),
+                                              {"", "", "Once upon a time.", ""}),
+                                         berner),
+       32, 45},
+  };
+  for (const Case& c : cases) {
+    const auto found = Scan(Join(c.lines), "ru");
+    const auto it = std::find_if(found.begin(), found.end(), [](const Found& f) {
+      return f.letters.find("НИКОЛАЮ") != std::string::npos;
+    });
+    ASSERT_NE(it, found.end()) << c.name;
+    EXPECT_EQ(it->letters, "НИКОЛАЮБЕРНЕРУ") << c.name;
+    EXPECT_EQ(it->first_line, c.first) << c.name;
+    EXPECT_EQ(it->last_line, c.last) << c.name;
+  }
+}
+
+TEST(FindExtents, DoubleSpacedVerseIsReadAsConsecutiveLines) {
+  // Each line between blank lines, a stanza break one blank line more, a
+  // title and two blank lines before; with the first capital set apart or
+  // not. The poem scores as it does set close, and its lines are its own.
+  struct Case {
+    const char* poem;
+    const char* lang;
+    const char* letters;
+  };
+  for (const Case& c : {Case{"bryusov-berneru.txt", "ru", "НИКОЛАЮБЕРНЕРУ"},
+                        Case{"carroll-a-boat-beneath-a-sunny-sky.txt", "en",
+                             "ALICEPLEASANCELIDDELL"}}) {
+    const std::vector<std::string> poem = PoemLines(c.poem);
+    const auto close = Scan(Join(poem), c.lang);
+    ASSERT_FALSE(close.empty()) << c.poem;
+    ASSERT_EQ(close.front().letters, c.letters);
+    for (const bool apart : {false, true}) {
+      std::vector<std::string> lines = {"THE ARGUMENT.", "", ""};
+      for (const std::string& line : DoubleSpaced(poem, apart)) lines.push_back(line);
+      lines.insert(lines.end(), {"", "", "Finis."});
+      const auto found = Scan(Join(lines), c.lang);
+      ASSERT_FALSE(found.empty()) << c.poem << apart;
+      const Found& best = found.front();
+      EXPECT_EQ(best.letters, c.letters) << c.poem << apart;
+      EXPECT_EQ(best.first_line, 4u) << c.poem << apart;
+      EXPECT_EQ(best.last_line, lines.size() - 4) << c.poem << apart;  // its blank, two, Finis.
+      EXPECT_NEAR(best.score, close.front().score, 1.0) << c.poem << apart;
+    }
+  }
+}
+
+TEST(FindExtents, OneLineRecordsBetweenSeparatorsAreNoDoubleSpacedPoem) {
+  // НИКОЛАЮ БЕРНЕРУ down one-line records, each between "%" lines (a
+  // fortune file) or between blank lines (double-spaced verse): the
+  // separators make each a record of its own, which spells nothing; the
+  // blank lines are spacing.
+  std::string records, spaced;
+  for (const auto& letter : CodePoints("НИКОЛАЮБЕРНЕРУ")) {
+    records += letter + "ыло сказано и забыто.\n%\n";
+    spaced += letter + "ыло сказано и забыто.\n\n";
+  }
+  const auto poem = Scan(spaced, "ru");
+  ASSERT_FALSE(poem.empty());
+  EXPECT_EQ(poem.front().letters, "НИКОЛАЮБЕРНЕРУ");
+  for (const Found& f : Scan(records, "ru")) EXPECT_LT(f.score, 6.0) << f.letters;
 }

@@ -14,6 +14,7 @@
 #include "bukvoplet/acrostic.h"
 #include "bukvoplet/find.h"
 #include "bukvoplet/find_build.h"
+#include "scoring.h"
 
 namespace bukvoplet::find {
 
@@ -40,7 +41,7 @@ std::vector<TextLine> LinesOf(const std::vector<std::string_view>& texts) {
       line.has_letter = true;
       line.first = std::move(l.first);
       line.last = std::move(l.last);
-      line.shape = {l.marked, l.letters};
+      line.shape = {l.marked, l.letters, l.blank_before};
     }
   }
   return lines;
@@ -93,11 +94,13 @@ ChanceSample SampleVerse(const Language& language, Direction direction, std::uin
     weights.push_back(std::exp(direction == Direction::First ? language.ChanceFirst(static_cast<int>(c))
                                                              : language.ChanceLast(static_cast<int>(c))));
   std::discrete_distribution<unsigned> letter(weights.begin(), weights.end());
-  std::uniform_int_distribution<std::size_t> length(24, 34);
-  std::bernoulli_distribution stanza_end(0.15);
+  std::uniform_int_distribution<std::size_t> length(scoring::kVerseLettersMin,
+                                                     scoring::kVerseLettersMax);
+  std::bernoulli_distribution stanza_end(scoring::kBreakInAcrostic);
   // Texts of many lengths, from a short poem's to a book's: a text's start
   // and end count as edges, and in short texts they are much of the text.
-  std::uniform_real_distribution<double> log_length(std::log(16.0), std::log(4096.0));
+  std::uniform_real_distribution<double> log_length(std::log(scoring::kVerseTextLinesMin),
+                                                    std::log(scoring::kVerseTextLinesMax));
   std::mt19937_64 random(seed);
   ChanceSample sample;
   ScanOptions options;
@@ -119,7 +122,7 @@ ChanceSample SampleVerse(const Language& language, Direction direction, std::uin
         bytes[n++] = static_cast<char>(0xC0 | (written >> 6));
         bytes[n++] = static_cast<char>(0x80 | (written & 0x3F));
       }
-      scanner.Add(++line, std::string_view(bytes, n), {false, length(random)});
+      scanner.Add(++line, std::string_view(bytes, n), {false, length(random), true});
       if (stanza_end(random)) ++line;
     }
     scanner.Finish();
@@ -154,9 +157,7 @@ void Calibrate(std::string& model, Tail tails[2]) {
   // lines give some 1000 places of the 300 fitted, about one in ten
   // thousand lines; the tail carries on from there to the rates of large
   // corpora.
-  constexpr std::uint64_t kLines = 4'000'000;
-  constexpr std::size_t kPlaces = 300;
-  constexpr double kMinScore = 4.0;
+  using scoring::kCalibrationLines, scoring::kCalibrationPlaces, scoring::kCalibrationMinScore;
   std::string error;
   const auto language = Language::FromBytes(model, &error);
   if (!language) throw std::runtime_error(error);
@@ -164,9 +165,10 @@ void Calibrate(std::string& model, Tail tails[2]) {
   for (int d = 0; d < 2; ++d) {
     const Direction direction = d == 0 ? Direction::First : Direction::Last;
     const ChanceSample sample =
-        SampleVerse(*language, direction, kLines, 0x6275'6b76'6f70'6c65ull + d, kMinScore);
-    tails[d] = FitTail(sample, kPlaces);
-    if (tails[d].places < kPlaces)
+        SampleVerse(*language, direction, kCalibrationLines, 0x6275'6b76'6f70'6c65ull + d,
+                    kCalibrationMinScore);
+    tails[d] = FitTail(sample, kCalibrationPlaces);
+    if (tails[d].places < kCalibrationPlaces)
       throw std::runtime_error("chance gives too few places to measure their tail");
   }
   for (int d = 0; d < 2; ++d) {

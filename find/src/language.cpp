@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bukvoplet/find.h"
+#include "scoring.h"
 
 namespace bukvoplet::find {
 
@@ -84,8 +85,8 @@ int Language::LetterOf(std::string_view bytes) const {
 
 double Language::ChancePerLine(Direction direction, double score) const {
   const int d = direction == Direction::First ? 0 : 1;
-  return std::exp(static_cast<double>(header_->tail_log_rate[d]) -
-                  static_cast<double>(header_->tail_slope[d]) * score);
+  return scoring::ChanceOfScore(static_cast<double>(header_->tail_log_rate[d]),
+                                static_cast<double>(header_->tail_slope[d]), score);
 }
 
 float Language::WordCost(const std::vector<std::uint8_t>& letters) const {

@@ -15,63 +15,15 @@
 #include <vector>
 
 #include "bukvoplet/find.h"
+#include "scoring.h"
 
 namespace bukvoplet::find {
+
+using namespace scoring;
 
 namespace {
 
 constexpr double kNone = -std::numeric_limits<double>::infinity();
-// Words the dictionary has are at most this long; unseen words at most
-// kMaxUnseen letters and at least kMinUnseen.
-constexpr std::size_t kMaxWord = 24;
-constexpr std::size_t kMinUnseen = 3;
-constexpr std::size_t kMaxUnseen = 14;
-// log of the probability that a word is one the dictionary lacks.
-constexpr double kLogUnseen = -2.0;
-// A place holds at least this many letters: one or two letters are a word
-// by chance far too often to mean anything.
-constexpr std::size_t kMinLetters = 3;
-// A run may hold at most this many letters.
-constexpr std::size_t kMaxRun = 200;
-// Lines held: a run, the letters a word looks ahead over, and some slack.
-constexpr std::size_t kRing = 512;
-static_assert(kRing >= kMaxRun + kMaxWord + 8 && (kRing & (kRing - 1)) == 0);
-// Poems and stanzas start and end at blank lines; so do acrostics.
-constexpr double kEdgeBonus = 2.0;
-// And a run that fills a whole block of lines, from blank line to blank
-// line, is likelier one than a run that only starts or ends at one.
-constexpr double kWholeBonus = 2.0;
-// The probability that a line of an acrostic starts with a capital.
-constexpr double kCapitalInAcrostic = 0.95;
-// Chance is measured on this many lines before, weighed against this many
-// lines' worth of the language's letter frequencies.
-constexpr std::size_t kRecent = 128;
-constexpr double kPriorWeight = 64;
-// Among them, how often each letter followed each letter two lines above it,
-// weighed against this many pairs' worth of the frequencies above.
-constexpr double kPairWeight = 4;
-// The probability that a line of an acrostic is followed by a line without
-// letters (a stanza break) before its next line, and the share of such
-// breaks in a text before the lines before are seen. After a stanza's first
-// line a break hardly ever comes: a stanza of one line is rare in verse, and
-// the rule in files of one-line records.
-constexpr double kBreakInAcrostic = 0.15;
-constexpr double kBreakAfterOneLine = 0.02;
-constexpr double kBreakPrior = 0.2;
-// The probability that a line of an acrostic has something other than blanks
-// before its first letter (a dash of dialogue, a quotation mark), and the
-// share of such lines in a text before the lines before are seen.
-constexpr double kMarkedInAcrostic = 0.1;
-constexpr double kMarkedPrior = 0.1;
-// The lines of a poem are alike in length: of two lines one after the other,
-// one holds at most kLengthRatio times as many letters as the other (97 % of
-// the pairs of lines in the benchmark's poems, 24 % in the Russian fortune
-// files). An acrostic's pair is taken as alike with the probability
-// kAlikeInAcrostic, lower than that 97 %, so that a line of another length
-// costs a poem little; a text before the lines before are seen, kAlikePrior.
-constexpr double kLengthRatio = 1.65;
-constexpr double kAlikeInAcrostic = 0.8;
-constexpr double kAlikePrior = 0.8;
 
 std::string Lowercase(std::string_view s) {
   std::string out;
@@ -162,52 +114,28 @@ class Scanner::Impl {
     At(0).prefix = 0;
   }
 
-  // Reads the next line, which `lines_` holds as its line number count_.
+  // Reads the next line, which `lines_` holds as its line number `received_`.
+  // What lies between two lines is known only when the two lines after them
+  // are seen (is the text double-spaced there? does a line stand alone?),
+  // so a line is scored two lines later.
   void Add(LineShape shape) {
     if (finished_) return;
-    const std::uint64_t line = lines_.Number(count_);
-    const std::string_view letter = lines_.Letter(count_, direction_);
-    Slot& s = At(count_);
-    s.letter = static_cast<std::int8_t>(lang_.LetterOf(letter));
-    s.gap_before = count_ == 0 || line > last_line_ + 1;
-    last_line_ = line;
-    const std::uint64_t block = block_lines_;  // the lines of the block before this line
-    block_lines_ = s.gap_before ? 1 : block_lines_ + 1;
-    const std::size_t letters_before = letters_before_;  // on the last line
-    letters_before_ = shape.letters;
-    double gain = 0;
-    s.boundary = 0;
-    if (s.letter >= 0) {
-      const bool capital = StartsWithCapital(letter);
-      gain = -LocalChance(s.letter);
-      // A capital is the poet's where the first letters are read.
-      if (direction_ == Direction::First)
-        gain += ShapeTerm(capital, recent_capitals_, kCapitalInAcrostic, 0.5);
-      // What lies between this line and the one before - a break or none,
-      // lengths alike or not - counts only where a run holds both lines.
-      if (count_ > 0)
-        s.boundary = ShapeTerm(s.gap_before, recent_gaps_,
-                               block <= 1 ? kBreakAfterOneLine : kBreakInAcrostic, kBreakPrior);
-      const bool lengths = shape.letters > 0 && letters_before > 0;
-      const bool alike = lengths && static_cast<double>(std::max(shape.letters, letters_before)) <=
-                                        kLengthRatio * static_cast<double>(
-                                                           std::min(shape.letters, letters_before));
-      if (lengths) s.boundary += ShapeTerm(alike, recent_alike_, kAlikeInAcrostic, kAlikePrior);
-      gain += s.boundary + ShapeTerm(shape.marked, recent_marked_, kMarkedInAcrostic, kMarkedPrior);
-      Remember(s.letter, capital, count_ > 0 && s.gap_before, shape.marked, alike);
+    const std::uint64_t k = received_++;
+    Slot& s = At(k);
+    s.shape = shape;
+    const std::uint64_t number = lines_.Number(k);
+    if (k == 0) {
+      s.gap = {0, true, true};
     } else {
-      before_[0] = before_[1] = -1;
+      const std::uint64_t before = lines_.Number(k - 1);
+      s.gap = {number > before ? number - before - 1 : 0, shape.blank_before, false};
     }
-    ++count_;
-    Slot& next = At(count_);
-    next.best = kNone;
-    next.starts = {};
-    next.prefix = s.prefix + gain;
-    while (next_start_ + kMaxWord <= count_) Process(next_start_++);
+    while (count_ + 2 < received_) Score();
   }
 
   void Finish() {
     if (finished_) return;
+    while (count_ < received_) Score();
     finished_ = true;
     while (next_start_ < count_) Process(next_start_++);
     Consider(count_, true);
@@ -224,8 +152,13 @@ class Scanner::Impl {
 
   // Slot i holds letter i and the boundary just before it.
   struct Slot {
+    // The line as read: the lines before it without letters, its shape.
+    Gap gap;
+    LineShape shape;
+    // As scored: its letter's index, a break before it, a poem's boundary.
     std::int8_t letter = -1;
     bool gap_before = false;
+    bool hard_before = false;
     double prefix = 0;    // the chance terms of the letters before this boundary, summed
     double boundary = 0;  // the terms of what lies between this line and the one before
     Starts starts;        // StartsAfter's answer for the run ending here
@@ -238,6 +171,77 @@ class Scanner::Impl {
   };
 
   Slot& At(std::uint64_t i) { return ring_[i & (kRing - 1)]; }
+  const Slot& At(std::uint64_t i) const { return ring_[i & (kRing - 1)]; }
+
+  // How many breaks the gap before line k is (see scoring.h).
+  std::uint64_t BreaksBefore(std::uint64_t k) const {
+    const Gap edge{0, true, true};
+    const Gap before = k >= 1 && k - 1 < received_ ? At(k - 1).gap : edge;
+    const Gap gap = k < received_ ? At(k).gap : edge;
+    const Gap after = k + 1 < received_ ? At(k + 1).gap : edge;
+    return Breaks(before, gap, after);
+  }
+
+  // Line k stands alone: a break before it and after it.
+  bool Alone(std::uint64_t k) const { return BreaksBefore(k) >= 1 && BreaksBefore(k + 1) >= 1; }
+
+  // Line k, the last before a break, is a title: far shorter than the line
+  // after the break and than the line before it, if that is in its block.
+  bool Title(std::uint64_t k) const {
+    const std::size_t letters = At(k).shape.letters;
+    auto longer = [&](std::uint64_t other) {
+      return static_cast<double>(At(other).shape.letters) >
+             kTitleRatio * static_cast<double>(letters);
+    };
+    return letters > 0 && longer(k + 1) && (k == 0 || BreaksBefore(k) >= 1 || longer(k - 1));
+  }
+
+  // Scores line count_, the next one, now that the lines after it are known.
+  void Score() {
+    const std::uint64_t i = count_;
+    Slot& s = At(i);
+    const LineShape shape = s.shape;
+    const std::string_view letter = lines_.Letter(i, direction_);
+    s.letter = static_cast<std::int8_t>(lang_.LetterOf(letter));
+    const std::uint64_t breaks = BreaksBefore(i);
+    s.gap_before = breaks >= 1;
+    // A poem's boundary: no run crosses it.
+    s.hard_before =
+        breaks >= kBoundaryBreaks || (breaks >= 1 && (Alone(i) || Alone(i - 1) || Title(i - 1)));
+    const std::size_t letters_before = i > 0 ? At(i - 1).shape.letters : 0;
+    double gain = 0;
+    s.boundary = 0;
+    if (s.letter >= 0) {
+      const bool capital = StartsWithCapital(letter);
+      gain = -LocalChance(s.letter);
+      // A capital is the poet's where the first letters are read.
+      if (direction_ == Direction::First)
+        gain +=
+            ShapeTerm(capital, recent_capitals_, recent_size_, kCapitalInAcrostic, kCapitalPrior);
+      // What lies between this line and the one before - a break or none,
+      // lengths alike or not - counts only where a run holds both lines.
+      const bool lengths = shape.letters > 0 && letters_before > 0;
+      const bool alike = lengths && Alike(shape.letters, letters_before);
+      if (i > 0 && !s.hard_before) {
+        s.boundary =
+            ShapeTerm(s.gap_before, recent_gaps_, recent_size_, kBreakInAcrostic, kBreakPrior);
+        if (lengths)
+          s.boundary +=
+              ShapeTerm(alike, recent_alike_, recent_size_, kAlikeInAcrostic, kAlikePrior);
+      }
+      gain += s.boundary + ShapeTerm(shape.marked, recent_marked_, recent_size_, kMarkedInAcrostic,
+                                     kMarkedPrior);
+      Remember(s.letter, capital, i > 0 && s.gap_before, shape.marked, alike);
+    } else {
+      before_[0] = before_[1] = -1;
+    }
+    ++count_;
+    Slot& next = At(count_);
+    next.best = kNone;
+    next.starts = {};
+    next.prefix = s.prefix + gain;
+    while (next_start_ + kMaxWord <= count_) Process(next_start_++);
+  }
 
   // log P(letter) by chance: the letters of the lines just before, drawn
   // towards the frequency of the letter starting (or ending) a word.
@@ -254,18 +258,6 @@ class Scanner::Impl {
     if (above < 0) return std::log(single);
     return std::log((recent_under_[above][letter] + kPairWeight * single) /
                     (recent_above_[above] + kPairWeight));
-  }
-
-  // How much likelier a line's shape (its capital, the break before it, a
-  // mark before its first letter, a length like the last line's: `has` or not) is in an acrostic,
-  // where lines have it with probability `in_acrostic`, than in the lines just before, `recent` of
-  // which had it, drawn towards the share `prior`. A run over one-line records or over the
-  // signatures of quotations, each a shape rare in verse, pays for each line where the text is full
-  // of them.
-  double ShapeTerm(bool has, int recent, double in_acrostic, double prior) const {
-    const double f =
-        (recent + kPriorWeight * prior) / (static_cast<double>(recent_size_) + kPriorWeight);
-    return has ? std::log(in_acrostic / f) : std::log((1 - in_acrostic) / (1 - f));
   }
 
   void Remember(int letter, bool capital, bool gap, bool marked, bool alike) {
@@ -304,7 +296,7 @@ class Scanner::Impl {
     Consider(i, false);
     Slot& here = At(i);
     const double fresh = Fresh(i);
-    if (here.best > fresh && i - here.run_start < kMaxRun) {
+    if (here.best > fresh && i - here.run_start < kMaxRun && !here.hard_before) {
       here.start = here.best;
       here.start_run = here.run_start;
     } else {
@@ -318,7 +310,7 @@ class Scanner::Impl {
     std::uint32_t node = Language::kRoot;
     for (std::uint64_t k = i; k < end; ++k) {
       const int c = At(k).letter;
-      if (c < 0) break;
+      if (c < 0 || (k > i && At(k).hard_before)) break;
       node = lang_.Child(node, static_cast<unsigned>(c));
       if (node == 0) break;
       const float cost = lang_.Cost(node);
@@ -332,7 +324,7 @@ class Scanner::Impl {
     const std::uint64_t unseen_end = std::min<std::uint64_t>(count_, i + kMaxUnseen);
     for (std::uint64_t k = i; k < unseen_end; ++k) {
       const int c = At(k).letter;
-      if (c < 0) break;
+      if (c < 0 || (k > i && At(k).hard_before)) break;
       logp += lang_.NGram(a, b, d, static_cast<unsigned>(c));
       a = b;
       b = d;
@@ -407,7 +399,7 @@ class Scanner::Impl {
     // starting at one of its words, is one if it scores.
     std::uint64_t after = 0;  // the end of the last better place it reaches into
     for (auto it = held_.rbegin(); it != held_.rend() && it->end > start; ++it)
-      if (it->score >= score) {
+      if (!Beats(score, start, b, *it)) {
         after = it->end;
         break;
       }
@@ -420,13 +412,15 @@ class Scanner::Impl {
       if (tail < options_.min_score || b - start < kMinLetters) return;
       score = tail;
     }
-    Place place{start, b, score, {}};
+    Place place{start, b, score, start, b, {}};
     bool best = true;
     while (!held_.empty() && held_.back().end > start) {
       Place& last = held_.back();
       place.start = std::min(place.start, last.start);
-      if (last.score >= place.score) {
+      if (!Beats(place.score, place.run_start, place.run_end, last)) {
         place.score = last.score;
+        place.run_start = last.run_start;
+        place.run_end = last.run_end;
         place.found = std::move(last.found);
         best = false;
       }
@@ -472,9 +466,9 @@ class Scanner::Impl {
   Sink sink_;
   ScanOptions options_;
   std::vector<Slot> ring_ = std::vector<Slot>(kRing);
-  std::uint64_t count_ = 0, next_start_ = 0, last_line_ = 0;
-  std::uint64_t block_lines_ = 0;   // lines with letters since the last line without
-  std::size_t letters_before_ = 0;  // on the last line with letters, if known
+  std::uint64_t received_ = 0;  // lines read
+  std::uint64_t count_ = 0;     // lines scored
+  std::uint64_t next_start_ = 0;
   struct Recent {
     std::uint8_t letter = 0;
     bool capital = false;
@@ -494,11 +488,22 @@ class Scanner::Impl {
   bool finished_ = false;
   // Places found, not yet reported: apart, in the order of the lines.
   struct Place {
-    std::uint64_t start, end;  // letters [start, end): every run merged into it
-    double score;              // the best run's
-    Found found;               // the best run
+    std::uint64_t start, end;          // letters [start, end): every run merged into it
+    double score;                      // the best run's
+    std::uint64_t run_start, run_end;  // the best run's letters
+    Found found;                       // the best run
   };
   std::deque<Place> held_;
+
+  // A run of letters [start, end) scoring `score` is a better place than
+  // the place it overlaps only if its letters outside that place's run each
+  // add kExtendPerLetter to the score: lines whose letters add less, before
+  // a poem or after it, are not the acrostic's.
+  static bool Beats(double score, std::uint64_t start, std::uint64_t end, const Place& place) {
+    const std::uint64_t outside = (place.run_start > start ? place.run_start - start : 0) +
+                                  (end > place.run_end ? end - place.run_end : 0);
+    return score > place.score + kExtendPerLetter * static_cast<double>(outside);
+  }
 };
 
 // A scanner alone holds the lines it reads itself.
@@ -534,8 +539,8 @@ TextScanner::TextScanner(const std::vector<const Language*>& languages, Sink sin
   // the other, never at once.
   for (const Language* language : languages)
     for (const Direction direction : {Direction::First, Direction::Last})
-      impl_->scanners.push_back(std::make_unique<Scanner::Impl>(*language, direction,
-                                                                impl_->lines, sink, options));
+      impl_->scanners.push_back(
+          std::make_unique<Scanner::Impl>(*language, direction, impl_->lines, sink, options));
 }
 TextScanner::~TextScanner() = default;
 TextScanner::TextScanner(TextScanner&&) noexcept = default;

@@ -86,7 +86,7 @@ class FileScan final : public input::TextSink {
     }
     open_line_ = utf8.back() != '\n' && utf8.back() != '\r';
     reader_->Feed(utf8, [this](const LineLetter& l) {
-      scanner_->Add({l.line, l.first, l.last, {l.marked, l.letters}});
+      scanner_->Add({l.line, l.first, l.last, {l.marked, l.letters, l.blank_before}});
     });
     bytes_ += utf8.size();
     // Only the best `top` of a file can be among the best of all.
@@ -96,7 +96,7 @@ class FileScan final : public input::TextSink {
 
   void End() override {
     reader_->Finish([this](const LineLetter& l) {
-      scanner_->Add({l.line, l.first, l.last, {l.marked, l.letters}});
+      scanner_->Add({l.line, l.first, l.last, {l.marked, l.letters, l.blank_before}});
     });
     scanner_->Finish();
     scanner_.reset();

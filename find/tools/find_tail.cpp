@@ -32,7 +32,8 @@ std::string ReadFile(const std::string& path) {
 
 int main(int argc, char** argv) try {
   using namespace bukvoplet::find;
-  if (argc < 3) throw std::runtime_error("usage: find_tail MODEL.bin [--last] [--shuffle=N] TEXT...");
+  if (argc < 3)
+    throw std::runtime_error("usage: find_tail MODEL.bin [--last] [--shuffle=N] TEXT...");
   const std::string bytes = ReadFile(argv[1]);
   std::string error;
   const auto language = Language::FromBytes(bytes, &error);
@@ -70,7 +71,8 @@ int main(int argc, char** argv) try {
       std::uint64_t lines = 0;
       for (char c : t) lines += c == '\n';
       for (const auto& l : bukvoplet::ReadLineLetters(t))
-        scanner.Add(l.line, direction == Direction::First ? l.first : l.last, {l.marked, l.letters});
+        scanner.Add(l.line, direction == Direction::First ? l.first : l.last,
+                    {l.marked, l.letters, l.blank_before});
       scanner.Finish();
       sample.lines += lines + 1;
     }
@@ -81,17 +83,20 @@ int main(int argc, char** argv) try {
   for (int s = 6; s <= 40; s += 2) {
     std::size_t n = 0;
     for (double x : sample.scores) n += x >= s;
-    std::printf("%6d %14.2f %14.2f\n", s, 1e6 * static_cast<double>(n) / static_cast<double>(sample.lines),
+    std::printf("%6d %14.2f %14.2f\n", s,
+                1e6 * static_cast<double>(n) / static_cast<double>(sample.lines),
                 1e6 * language->ChancePerLine(direction, s));
   }
   for (std::size_t places : {100, 300, 1000, 3000}) {
     const Tail t = FitTail(sample, places);
-    std::printf("best %zu: above %.2f, exp(%.3f - %.3f s)\n", t.places, t.threshold, t.log_rate, t.slope);
+    std::printf("best %zu: above %.2f, exp(%.3f - %.3f s)\n", t.places, t.threshold, t.log_rate,
+                t.slope);
   }
-  std::sort(best.begin(), best.end(), [](const Found& a, const Found& b) { return a.score > b.score; });
+  std::sort(best.begin(), best.end(),
+            [](const Found& a, const Found& b) { return a.score > b.score; });
   for (std::size_t i = 0; i < best.size() && i < 10; ++i)
-    std::printf("  %.1f %llu %s\n", best[i].score, static_cast<unsigned long long>(best[i].first_line),
-                best[i].letters.c_str());
+    std::printf("  %.1f %llu %s\n", best[i].score,
+                static_cast<unsigned long long>(best[i].first_line), best[i].letters.c_str());
   return 0;
 } catch (const std::exception& e) {
   std::cerr << "find_tail: " << e.what() << "\n";

@@ -378,7 +378,10 @@ class Reader {
   void EndLine() {
     if (count_ > 0) {
       (*sink_)(LineLetter{line_, first_.view, last_.view, nth_letter_.view, marked_,
-                          count_letters_ ? count_ : 0});
+                          count_letters_ ? count_ : 0, !marks_between_});
+      marks_between_ = false;
+    } else if (marked_) {
+      marks_between_ = true;
     }
     count_ = 0;
     marked_ = false;
@@ -399,6 +402,9 @@ class Reader {
   std::uint64_t line_ = 1;
   std::size_t count_ = 0;  // its letters so far
   bool marked_ = false;    // something other than blanks came before its first letter
+  // A line without letters since the last line with one held something
+  // other than blanks.
+  bool marks_between_ = false;
   Held first_, last_, nth_letter_;
   bool after_cr_ = false;  // the last byte was a CR, so an LF now ends no line
 
@@ -442,7 +448,7 @@ std::vector<OwnedLineLetter> ReadLineLetters(std::string_view text, Encoding enc
   std::vector<OwnedLineLetter> lines;
   const LineLetters::Sink sink = [&](const LineLetter& l) {
     lines.push_back({l.line, std::string(l.first), std::string(l.last), std::string(l.nth),
-                     l.marked, l.letters});
+                     l.marked, l.letters, l.blank_before});
   };
   LineLetters reader(encoding, nth, true);
   reader.Feed(text, sink);

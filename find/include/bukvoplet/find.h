@@ -118,6 +118,10 @@ struct LineShape {
   bool marked = false;
   // The letters on the line; 0 if not known.
   std::size_t letters = 0;
+  // The lines without letters just before this one, if any, are all blank:
+  // spacing, or a stanza break, rather than a separator ("%", "* * *").
+  // False when not known.
+  bool blank_before = false;
 };
 
 // One place where the letters spell words.
@@ -153,7 +157,8 @@ class Scanner {
   // The next line that holds a letter: its number (increasing; a gap in the
   // numbers means lines without letters between) and its letter as written
   // in UTF-8, one character. A letter outside the alphabet ends any run.
-  // `shape` tells how the line looks, as far as the caller knows.
+  // `shape` tells how the line looks, as far as the caller knows. A place
+  // is known two lines after its last, or at Finish.
   void Add(std::uint64_t line, std::string_view letter, LineShape shape = {});
   // Ends the text: reports what is left.
   void Finish();

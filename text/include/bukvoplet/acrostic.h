@@ -47,6 +47,10 @@ struct LineLetter {
   // The letters on the line, if the reader was asked to count them (0 if
   // not: Windows-1251 text is read faster without).
   std::size_t letters = 0;
+  // The lines without letters between the last line with a letter (or the
+  // start of the text) and this one, if any, hold nothing but blanks: they
+  // are spacing, not a separator such as "%" or "* * *".
+  bool blank_before = true;
 };
 
 // Reads the letters down the lines of a text fed in chunks of any size (a
@@ -89,6 +93,7 @@ struct OwnedLineLetter {
   std::string nth;
   bool marked = false;
   std::size_t letters = 0;
+  bool blank_before = true;
 
   bool operator==(const OwnedLineLetter&) const = default;
 };

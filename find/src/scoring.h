@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: MIT
+// How a run of letters down the lines is scored, all in one place: the
+// terms, their constants, and how a place's expect is measured.
+// find/README.md ("The score", "Extents", "Expect") says why each is so;
+// the two are kept alike.
+//
+//   score(s) = log P_lang(s) - log P_chance(s)
+//              + capitals + breaks + marks + lengths + edges
+#ifndef BUKVOPLET_FIND_SCORING_H
+#define BUKVOPLET_FIND_SCORING_H
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+namespace bukvoplet::find::scoring {
+
+// --- Words (P_lang) --------------------------------------------------------
+// Words the dictionary has are at most kMaxWord letters long; words it
+// lacks, spelled by the letter model, kMinUnseen to kMaxUnseen letters.
+constexpr std::size_t kMaxWord = 24;
+constexpr std::size_t kMinUnseen = 3;
+constexpr std::size_t kMaxUnseen = 14;
+// log of the probability that a word is one the dictionary lacks.
+constexpr double kLogUnseen = -2.0;
+
+// --- Runs ------------------------------------------------------------------
+// A place holds at least kMinLetters letters (one or two are a word by
+// chance far too often), a run at most kMaxRun; the scanner holds kRing
+// lines: a run, the letters a word looks ahead over, and some slack.
+constexpr std::size_t kMinLetters = 3;
+constexpr std::size_t kMaxRun = 200;
+constexpr std::size_t kRing = 512;
+static_assert(kRing >= kMaxRun + kMaxWord + 8 && (kRing & (kRing - 1)) == 0);
+
+// --- Chance (P_chance) -----------------------------------------------------
+// A letter's chance is its share among the letters of the kRecent lines
+// before, drawn towards the language's word-initial (word-final) letters
+// with the weight of kPriorWeight lines; and where the lines alternate, the
+// share of each letter under the letter two lines above it, drawn towards
+// that with the weight of kPairWeight pairs.
+constexpr std::size_t kRecent = 128;
+constexpr double kPriorWeight = 64;
+constexpr double kPairWeight = 4;
+
+// --- The lines' shape ------------------------------------------------------
+// Each term compares how often a line has a shape in an acrostic with the
+// share of lines that have it among the kRecent before (drawn towards
+// `prior` with the weight of kPriorWeight lines):
+//   log(in_acrostic / f) if the line has it, log((1 - in_acrostic) / (1 - f)) if not.
+inline double ShapeTerm(bool has, int recent, std::size_t seen, double in_acrostic, double prior) {
+  const double f = (recent + kPriorWeight * prior) / (static_cast<double>(seen) + kPriorWeight);
+  return has ? std::log(in_acrostic / f) : std::log((1 - in_acrostic) / (1 - f));
+}
+
+// capitals (first letters only): an acrostic's line starts with a capital.
+constexpr double kCapitalInAcrostic = 0.95;
+constexpr double kCapitalPrior = 0.5;
+// breaks: a stanza break comes after this share of an acrostic's lines.
+constexpr double kBreakInAcrostic = 0.15;
+constexpr double kBreakPrior = 0.2;
+// marks: something other than blanks before the first letter (a dash of
+// dialogue, a quotation mark; a signature's "--" in a file of quotations).
+constexpr double kMarkedInAcrostic = 0.1;
+constexpr double kMarkedPrior = 0.1;
+// lengths: two lines one after the other are alike when one holds at most
+// kLengthRatio times the letters of the other.
+constexpr double kLengthRatio = 1.65;
+constexpr double kAlikeInAcrostic = 0.8;
+constexpr double kAlikePrior = 0.8;
+
+inline bool Alike(std::size_t a, std::size_t b) {
+  const double more = static_cast<double>(a > b ? a : b), less = static_cast<double>(a > b ? b : a);
+  return more <= kLengthRatio * less;
+}
+
+// edges: a run that starts at a block's first line, and one that ends at
+// its last, gain kEdgeBonus each; one that fills a whole block kWholeBonus
+// more. The text's start and end are edges.
+constexpr double kEdgeBonus = 2.0;
+constexpr double kWholeBonus = 2.0;
+
+// --- Extents ---------------------------------------------------------------
+// The lines without letters between two lines, as the scanner sees them.
+struct Gap {
+  std::uint64_t lines = 0;  // how many
+  bool blank = true;        // all blank: spacing; else some is a separator ("%", "* * *")
+  bool edge = false;        // the text's start or end: no line there
+};
+
+// The text's spacing at a gap: 1 where its lines are set with a blank line
+// between each two (double-spaced e-text verse), else 0. A blank gap is
+// spacing when the gaps beside it, before and after, are blank and hold a
+// line or more too; a gap that holds a separator, and the text's start and
+// end, tell nothing, but one of the two must tell.
+inline std::uint64_t Spacing(const Gap& before, const Gap& gap, const Gap& after) {
+  if (gap.edge || !gap.blank || gap.lines == 0) return 0;
+  bool told = false;
+  for (const Gap* g : {&before, &after}) {
+    if (g->edge || !g->blank) continue;
+    if (g->lines == 0) return 0;
+    told = true;
+  }
+  return told ? 1 : 0;
+}
+
+// How many breaks a gap is: its blank lines beyond the text's spacing, two
+// of them to a break where the text is double-spaced (a stanza break there
+// is one blank line more, or two); a separator is always at least one.
+inline std::uint64_t Breaks(const Gap& before, const Gap& gap, const Gap& after) {
+  if (gap.edge) return 2;
+  if (gap.lines == 0) return 0;
+  const std::uint64_t spacing = Spacing(before, gap, after);
+  const std::uint64_t beyond = gap.lines / (spacing + 1);
+  return gap.blank ? beyond : (beyond > 1 ? beyond : 1);
+}
+
+// A run never crosses a poem's boundary: a gap of two breaks or more; a
+// break on either side of a line that stands alone between two breaks (a
+// title, a heading, a one-line record); a break after a title, a line with
+// less than 1/kTitleRatio of the letters of the line after the break and
+// of the line before it (if any in its block).
+constexpr std::uint64_t kBoundaryBreaks = 2;
+constexpr double kTitleRatio = 3.0;
+
+// A run that takes in more lines than an overlapping place, at its start
+// or its end, is the better place only if each letter it adds adds this
+// much to the score: lines whose letters add less are not the acrostic's.
+constexpr double kExtendPerLetter = 0.25;
+
+// --- Expect ----------------------------------------------------------------
+// Chance places per line scoring at least `score`: an exponential tail,
+// exp(log_rate - slope * score), measured when the model is built on
+// kCalibrationLines lines of made-up verse per language and direction
+// (places from kCalibrationMinScore on; the tail fitted to the best
+// kCalibrationPlaces by maximum likelihood).
+inline double ChanceOfScore(double log_rate, double slope, double score) {
+  return std::exp(log_rate - slope * score);
+}
+constexpr std::uint64_t kCalibrationLines = 4'000'000;
+constexpr std::size_t kCalibrationPlaces = 300;
+constexpr double kCalibrationMinScore = 4.0;
+// The made-up verse: lines of kVerseLetters letters, a stanza break after
+// kBreakInAcrostic of them, texts of kVerseTextLines lines (log-uniform).
+constexpr std::size_t kVerseLettersMin = 24, kVerseLettersMax = 34;
+constexpr double kVerseTextLinesMin = 16, kVerseTextLinesMax = 4096;
+
+}  // namespace bukvoplet::find::scoring
+
+#endif  // BUKVOPLET_FIND_SCORING_H
