@@ -441,11 +441,10 @@ namespace {
 // Lines of Debian's fortune files of a language: real text, sayings and
 // verse and dialogue, never seen when the models are built.
 std::vector<std::string> FortuneLines(const std::string& lang) {
-  const std::string folder =
-      std::string("/usr/share/games/fortunes") + (lang == "ru" ? "/ru" : "");
+  const std::string folder = std::string("/usr/share/games/fortunes") + (lang == "ru" ? "/ru" : "");
   std::vector<std::string> lines;
-  for (const char* name : {"art", "education", "food", "humorists", "love", "literature",
-                           "science", "work", "wealth", "friendship", "life", "knowledge"}) {
+  for (const char* name : {"art", "education", "food", "humorists", "love", "literature", "science",
+                           "work", "wealth", "friendship", "life", "knowledge"}) {
     std::ifstream in(folder + "/" + name);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
   }
@@ -611,12 +610,12 @@ TEST(FindExtents, ARunStaysInsideItsPoem) {
       {"the poem before, two blank lines", with(with(reka, {"", ""}), berner), 11, 24},
       {"the poem before, a title between blank lines",
        with(with(reka, {"", "Николаю Бернеру", ""}), berner), 12, 25},
-      {"the poem before, its title, a blank line", with(with(reka, {"Сонет", ""}), berner), 11,
-       24},
+      {"the poem before, its title, a blank line", with(with(reka, {"Сонет", ""}), berner), 11, 24},
       {"a stanza after, beyond a blank line", with(with(berner, {""}), after), 1, 14},
-      {"prose before, a blank line", with(with(PoemLines("carroll-a-boat-beneath-a-sunny-sky.txt"),
-                                              {"", "", "Once upon a time.", ""}),
-                                         berner),
+      {"prose before, a blank line",
+       with(with(PoemLines("carroll-a-boat-beneath-a-sunny-sky.txt"),
+                 {"", "", "Once upon a time.", ""}),
+            berner),
        32, 45},
   };
   for (const Case& c : cases) {
@@ -640,9 +639,9 @@ TEST(FindExtents, DoubleSpacedVerseIsReadAsConsecutiveLines) {
     const char* lang;
     const char* letters;
   };
-  for (const Case& c : {Case{"bryusov-berneru.txt", "ru", "НИКОЛАЮБЕРНЕРУ"},
-                        Case{"carroll-a-boat-beneath-a-sunny-sky.txt", "en",
-                             "ALICEPLEASANCELIDDELL"}}) {
+  for (const Case& c :
+       {Case{"bryusov-berneru.txt", "ru", "НИКОЛАЮБЕРНЕРУ"},
+        Case{"carroll-a-boat-beneath-a-sunny-sky.txt", "en", "ALICEPLEASANCELIDDELL"}}) {
     const std::vector<std::string> poem = PoemLines(c.poem);
     const auto close = Scan(Join(poem), c.lang);
     ASSERT_FALSE(close.empty()) << c.poem;
@@ -676,4 +675,32 @@ TEST(FindExtents, OneLineRecordsBetweenSeparatorsAreNoDoubleSpacedPoem) {
   ASSERT_FALSE(poem.empty());
   EXPECT_EQ(poem.front().letters, "НИКОЛАЮБЕРНЕРУ");
   for (const Found& f : Scan(records, "ru")) EXPECT_LT(f.score, 6.0) << f.letters;
+}
+
+TEST(FindScore, RhymedLinesAreLikelierAnAcrosticsThanProse) {
+  // НИКОЛАЮ БЕРНЕРУ down fourteen lines between lines of prose, once with
+  // the lines rhyming in pairs (their last letters -ой -ой, -ень -ень...)
+  // and once ending as prose does. The scanners of a text see where lines
+  // rhyme; the rhymed lines score more.
+  const auto name = CodePoints("НИКОЛАЮБЕРНЕРУ");
+  const char* rhymed[] = {"ад тихою водой", "ад тёмною грядой", "ад ветреный наш день",
+                          "ад лёгкая их тень"};
+  const char* prose[] = {"ад тихою водой", "ад тёмною рекой мы", "ад ветреный наш день",
+                         "ад лёгкая их речка"};
+  auto score = [&](const char* const(&endings)[4]) {
+    std::string text = kProse;
+    for (std::size_t i = 0; i < name.size(); ++i) text += name[i] + endings[i % 4] + "\n";
+    text += kProse;
+    double best = 0;
+    bukvoplet::find::TextScanner scanner({&Model("ru")}, [&](Found&& f) {
+      if (f.direction == Direction::First && f.letters == "НИКОЛАЮБЕРНЕРУ") best = f.score;
+    });
+    for (const auto& l : bukvoplet::ReadLineLetters(text))
+      scanner.Add({l.line, l.first, l.last, {l.marked, l.letters, l.blank_before}});
+    scanner.Finish();
+    return best;
+  };
+  const double with_rhymes = score(rhymed), without = score(prose);
+  EXPECT_GT(without, 0.0);
+  EXPECT_GT(with_rhymes, without + 3);
 }

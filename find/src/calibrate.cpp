@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <numeric>
 #include <random>
 #include <stdexcept>
@@ -63,8 +64,7 @@ ChanceSample SampleChance(const Language& language, Direction direction,
   // pages holds many, as their commands and options are in Latin letters).
   std::vector<TextLine> lines = LinesOf(texts);
   std::erase_if(lines, [&](const TextLine& l) {
-    return l.has_letter &&
-           language.LetterOf(direction == Direction::First ? l.first : l.last) < 0;
+    return l.has_letter && language.LetterOf(direction == Direction::First ? l.first : l.last) < 0;
   });
   std::vector<std::uint32_t> order(lines.size());
   std::iota(order.begin(), order.end(), 0u);
@@ -91,12 +91,17 @@ ChanceSample SampleVerse(const Language& language, Direction direction, std::uin
                          std::uint64_t seed, double min_score) {
   std::vector<double> weights;
   for (unsigned c = 0; c < language.Letters(); ++c)
-    weights.push_back(std::exp(direction == Direction::First ? language.ChanceFirst(static_cast<int>(c))
-                                                             : language.ChanceLast(static_cast<int>(c))));
+    weights.push_back(std::exp(direction == Direction::First
+                                   ? language.ChanceFirst(static_cast<int>(c))
+                                   : language.ChanceLast(static_cast<int>(c))));
   std::discrete_distribution<unsigned> letter(weights.begin(), weights.end());
   std::uniform_int_distribution<std::size_t> length(scoring::kVerseLettersMin,
-                                                     scoring::kVerseLettersMax);
-  std::bernoulli_distribution stanza_end(scoring::kBreakInAcrostic);
+                                                    scoring::kVerseLettersMax);
+  // Stanzas as long as an acrostic's, or shorter: records of a few lines
+  // each (sayings, letters, notes) offer chance more whole blocks, and a run
+  // that fills one gains the edges' bonus.
+  std::uniform_int_distribution<std::size_t> stanzas(0, std::size(scoring::kVerseBreaks) - 1);
+  std::bernoulli_distribution rhymes(scoring::kRhymeInAcrostic);
   // Texts of many lengths, from a short poem's to a book's: a text's start
   // and end count as edges, and in short texts they are much of the text.
   std::uniform_real_distribution<double> log_length(std::log(scoring::kVerseTextLinesMin),
@@ -109,11 +114,11 @@ ChanceSample SampleVerse(const Language& language, Direction direction, std::uin
     Scanner scanner(
         language, direction, [&](Found&& f) { sample.scores.push_back(f.score); }, options);
     const auto text_lines = static_cast<std::uint64_t>(std::exp(log_length(random)));
+    std::bernoulli_distribution stanza_end(scoring::kVerseBreaks[stanzas(random)]);
     std::uint64_t line = 0;
     while (line < text_lines) {
       const char32_t c = language.CodePoint(static_cast<int>(letter(random)));
-      const char32_t written =
-          direction == Direction::First && c < 0x500 ? FoldUpper(c) : c;
+      const char32_t written = direction == Direction::First && c < 0x500 ? FoldUpper(c) : c;
       char bytes[4];
       std::size_t n = 0;
       if (written < 0x80) {
@@ -122,7 +127,10 @@ ChanceSample SampleVerse(const Language& language, Direction direction, std::uin
         bytes[n++] = static_cast<char>(0xC0 | (written >> 6));
         bytes[n++] = static_cast<char>(0x80 | (written & 0x3F));
       }
-      scanner.Add(++line, std::string_view(bytes, n), {false, length(random), true});
+      LineShape shape{false, length(random), true};
+      if (direction == Direction::First)
+        shape.rhyme = rhymes(random) ? LineShape::Rhyme::Yes : LineShape::Rhyme::No;
+      scanner.Add(++line, std::string_view(bytes, n), shape);
       if (stanza_end(random)) ++line;
     }
     scanner.Finish();
@@ -164,9 +172,8 @@ void Calibrate(std::string& model, Tail tails[2]) {
   auto* header = reinterpret_cast<FileHeader*>(model.data());
   for (int d = 0; d < 2; ++d) {
     const Direction direction = d == 0 ? Direction::First : Direction::Last;
-    const ChanceSample sample =
-        SampleVerse(*language, direction, kCalibrationLines, 0x6275'6b76'6f70'6c65ull + d,
-                    kCalibrationMinScore);
+    const ChanceSample sample = SampleVerse(*language, direction, kCalibrationLines,
+                                            0x6275'6b76'6f70'6c65ull + d, kCalibrationMinScore);
     tails[d] = FitTail(sample, kCalibrationPlaces);
     if (tails[d].places < kCalibrationPlaces)
       throw std::runtime_error("chance gives too few places to measure their tail");

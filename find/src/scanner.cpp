@@ -221,6 +221,8 @@ class Scanner::Impl {
       // What lies between this line and the one before - a break or none,
       // lengths alike or not - counts only where a run holds both lines.
       const bool lengths = shape.letters > 0 && letters_before > 0;
+      const bool rhyme_known = shape.rhyme != LineShape::Rhyme::Unknown;
+      const bool rhymes = shape.rhyme == LineShape::Rhyme::Yes;
       const bool alike = lengths && Alike(shape.letters, letters_before);
       if (i > 0 && !s.hard_before) {
         s.boundary =
@@ -228,10 +230,13 @@ class Scanner::Impl {
         if (lengths)
           s.boundary +=
               ShapeTerm(alike, recent_alike_, recent_size_, kAlikeInAcrostic, kAlikePrior);
+        if (rhyme_known && direction_ == Direction::First)
+          s.boundary +=
+              ShapeTerm(rhymes, recent_rhymes_, recent_rhyme_known_, kRhymeInAcrostic, kRhymePrior);
       }
       gain += s.boundary + ShapeTerm(shape.marked, recent_marked_, recent_size_, kMarkedInAcrostic,
                                      kMarkedPrior);
-      Remember(s.letter, capital, i > 0 && s.gap_before, shape.marked, alike);
+      Remember(s.letter, capital, i > 0 && s.gap_before, shape.marked, alike, rhyme_known, rhymes);
     } else {
       before_[0] = before_[1] = -1;
     }
@@ -260,13 +265,16 @@ class Scanner::Impl {
                     (recent_above_[above] + kPairWeight));
   }
 
-  void Remember(int letter, bool capital, bool gap, bool marked, bool alike) {
+  void Remember(int letter, bool capital, bool gap, bool marked, bool alike, bool rhyme_known,
+                bool rhymes) {
     if (recent_size_ == kRecent) {
       const auto& old = recent_[recent_at_];
       --recent_count_[old.letter];
       recent_capitals_ -= old.capital;
       recent_gaps_ -= old.gap;
       recent_marked_ -= old.marked;
+      recent_rhyme_known_ -= old.rhyme_known;
+      recent_rhymes_ -= old.rhymes;
       recent_alike_ -= old.alike;
       if (old.above >= 0) {
         --recent_under_[old.above][old.letter];
@@ -275,12 +283,15 @@ class Scanner::Impl {
       --recent_size_;
     }
     const std::int8_t above = before_[1];
-    recent_[recent_at_] = {static_cast<std::uint8_t>(letter), capital, gap, marked, alike, above};
+    recent_[recent_at_] = {
+        static_cast<std::uint8_t>(letter), capital, gap, marked, alike, rhyme_known, rhymes, above};
     recent_at_ = (recent_at_ + 1) % kRecent;
     ++recent_count_[letter];
     recent_capitals_ += capital;
     recent_gaps_ += gap;
     recent_marked_ += marked;
+    recent_rhyme_known_ += rhyme_known;
+    recent_rhymes_ += rhymes;
     recent_alike_ += alike;
     if (above >= 0) {
       ++recent_under_[above][letter];
@@ -472,15 +483,17 @@ class Scanner::Impl {
   struct Recent {
     std::uint8_t letter = 0;
     bool capital = false;
-    bool gap = false;        // a line without letters came before it
-    bool marked = false;     // something other than blanks before its first letter
-    bool alike = false;      // as long as the line before it
-    std::int8_t above = -1;  // the letter two lines above, if any
+    bool gap = false;     // a line without letters came before it
+    bool marked = false;  // something other than blanks before its first letter
+    bool alike = false;   // as long as the line before it
+    bool rhyme_known = false, rhymes = false;  // its last letter one of the two above's
+    std::int8_t above = -1;                    // the letter two lines above, if any
   };
   Recent recent_[kRecent];
   std::size_t recent_at_ = 0, recent_size_ = 0;
   int recent_count_[kMaxLetters] = {}, recent_capitals_ = 0, recent_gaps_ = 0, recent_marked_ = 0,
-      recent_alike_ = 0;
+      recent_alike_ = 0, recent_rhymes_ = 0;
+  std::size_t recent_rhyme_known_ = 0;
   // recent_under_[a][c]: letter c two lines under letter a; recent_above_[a]: under a at all.
   int recent_under_[kMaxLetters][kMaxLetters] = {}, recent_above_[kMaxLetters] = {};
   // The letters of the last line and the one before it; -1 after a foreign letter.
@@ -530,7 +543,22 @@ struct TextScanner::Impl {
   LineRing lines;
   std::vector<std::unique_ptr<Scanner::Impl>> scanners;
   std::uint64_t count = 0;
+  // The last letters of the two lines before, folded; 0 for none.
+  char32_t above[2] = {0, 0};
 };
+
+namespace {
+
+// The first code point of a letter, folded (0 for none).
+char32_t FoldedFirst(std::string_view letter) {
+  utf8proc_int32_t c = -1;
+  if (letter.empty() || utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(letter.data()),
+                                         static_cast<utf8proc_ssize_t>(letter.size()), &c) <= 0)
+    return 0;
+  return FoldLetter(static_cast<char32_t>(c));
+}
+
+}  // namespace
 
 TextScanner::TextScanner(const std::vector<const Language*>& languages, Sink sink,
                          ScanOptions options)
@@ -547,7 +575,15 @@ TextScanner::TextScanner(TextScanner&&) noexcept = default;
 TextScanner& TextScanner::operator=(TextScanner&&) noexcept = default;
 void TextScanner::Add(const Line& line) {
   impl_->lines.Put(impl_->count++, line.number, line.first, line.last);
-  for (auto& s : impl_->scanners) s->Add(line.shape);
+  LineShape shape = line.shape;
+  const char32_t last = FoldedFirst(line.last);
+  char32_t(&above)[2] = impl_->above;
+  if (above[0] != 0)
+    shape.rhyme = last != 0 && (last == above[0] || last == above[1]) ? LineShape::Rhyme::Yes
+                                                                      : LineShape::Rhyme::No;
+  above[1] = above[0];
+  above[0] = last;
+  for (auto& s : impl_->scanners) s->Add(shape);
 }
 void TextScanner::Finish() {
   for (auto& s : impl_->scanners) s->Finish();

@@ -5,7 +5,7 @@
 // the two are kept alike.
 //
 //   score(s) = log P_lang(s) - log P_chance(s)
-//              + capitals + breaks + marks + lengths + edges
+//              + capitals + breaks + marks + lengths + rhymes + edges
 #ifndef BUKVOPLET_FIND_SCORING_H
 #define BUKVOPLET_FIND_SCORING_H
 
@@ -69,6 +69,12 @@ constexpr double kMarkedPrior = 0.1;
 constexpr double kLengthRatio = 1.65;
 constexpr double kAlikeInAcrostic = 0.8;
 constexpr double kAlikePrior = 0.8;
+
+// rhymes (first letters only): an acrostic is verse, and its lines' last
+// letters repeat those of the line above or the one above that (a rhyme,
+// AABB or ABAB) in about half of its lines; in prose, in one of five.
+constexpr double kRhymeInAcrostic = 0.5;
+constexpr double kRhymePrior = 0.3;
 
 inline bool Alike(std::size_t a, std::size_t b) {
   const double more = static_cast<double>(a > b ? a : b), less = static_cast<double>(a > b ? b : a);
@@ -142,9 +148,14 @@ constexpr std::uint64_t kCalibrationLines = 4'000'000;
 constexpr std::size_t kCalibrationPlaces = 300;
 constexpr double kCalibrationMinScore = 4.0;
 // The made-up verse: lines of kVerseLetters letters, a stanza break after
-// kBreakInAcrostic of them, texts of kVerseTextLines lines (log-uniform).
+// kVerseBreaks of them, a rhyme in kRhymeInAcrostic, texts of
+// kVerseTextLines lines (log-uniform).
 constexpr std::size_t kVerseLettersMin = 24, kVerseLettersMax = 34;
 constexpr double kVerseTextLinesMin = 16, kVerseTextLinesMax = 4096;
+// Each made-up text breaks its lines into stanzas as an acrostic does
+// (kBreakInAcrostic), or into shorter blocks, as records are: a break
+// after one of these shares of its lines, each as often.
+constexpr double kVerseBreaks[] = {kBreakInAcrostic, 0.3, 0.5};
 
 }  // namespace bukvoplet::find::scoring
 

@@ -122,6 +122,9 @@ struct LineShape {
   // spacing, or a stanza break, rather than a separator ("%", "* * *").
   // False when not known.
   bool blank_before = false;
+  // The line's last letter is that of one of the two lines with letters
+  // before it, as where they rhyme; not known unless said.
+  enum class Rhyme : std::uint8_t { Unknown, No, Yes } rhyme = Rhyme::Unknown;
 };
 
 // One place where the letters spell words.
@@ -178,15 +181,15 @@ struct Line {
 };
 
 // Searches one text in both directions for each language given: a Scanner
-// for each, all reading one copy of the lines' letters. Its memory is
+// for each, all reading one copy of the lines' letters. It tells the
+// scanners where lines rhyme (LineShape::rhyme), from their last letters. Its memory is
 // bounded by a constant, however long the text, its lines or its letters.
 class TextScanner {
  public:
   using Sink = Scanner::Sink;
 
   // `sink` gets each place once, as a Scanner gives it.
-  TextScanner(const std::vector<const Language*>& languages, Sink sink,
-              ScanOptions options = {});
+  TextScanner(const std::vector<const Language*>& languages, Sink sink, ScanOptions options = {});
   ~TextScanner();
   TextScanner(TextScanner&&) noexcept;
   TextScanner& operator=(TextScanner&&) noexcept;
