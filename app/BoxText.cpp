@@ -5,13 +5,20 @@
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextOption>
 
+#include "ShapingGuard.h"
 #include "bukvoplet/utf16.h"
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -72,10 +79,35 @@ void ShowDocument(QPlainTextEdit& box, QTextDocument* document) {
   }
 }
 
+// A result box's document in which a line too long to lay out whole is
+// held in pieces, a paragraph each, carries this property; each piece after
+// a line's first has the user state kContinues.
+constexpr char kHasPieces[] = "bukvoplet-pieces";
+constexpr int kContinues = 1;
+
+bool HasPieces(const QTextDocument& document) { return document.property(kHasPieces).toBool(); }
+
+// BoxText of a document with pieces: paragraph by paragraph.
+QString JoinPieces(const QTextDocument& document) {
+  QString text;
+  for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+    if (b != document.begin() && b.userState() != kContinues) text += QStringLiteral("\r\n");
+    for (const QChar c : b.text()) {
+      if (EndsLine(c.unicode())) {
+        text += QStringLiteral("\r\n");
+      } else {
+        text += c;
+      }
+    }
+  }
+  return text;
+}
+
 // Whether BoxText(document) == text, without making BoxText: a result box
 // holds millions of characters, and a new result is mostly of another
 // length.
 bool Shows(const QTextDocument& document, const QString& text) {
+  if (HasPieces(document)) return JoinPieces(document) == text;
   const QString raw = document.toRawText();
   qsizetype size = raw.size();
   for (const QChar c : raw) size += EndsLine(c.unicode());
@@ -95,6 +127,12 @@ bool Shows(const QTextDocument& document, const QString& text) {
 // tenth of a second or more to lay it out.
 constexpr qsizetype kLongLines = 16384;
 constexpr qsizetype kLongCharacters = qsizetype{1} << 20;
+
+// A text with a paragraph longer than this is long too. Qt's layout draws
+// such a paragraph slowly when it is one character (200,000 emoji joined by
+// zero-width joiners, a letter with a million accents), and the long
+// layout does not.
+constexpr qsizetype kLongParagraph = 65536;
 
 // A group of lines of a long text ends at the first line end after this
 // many lines or characters: few enough that laying out its paragraph again
@@ -131,6 +169,121 @@ void ForEachLineEnd(const QString& text, LineEnd&& line_end) {
   }
 }
 
+// A result line longer than this is held in pieces: Qt lays a paragraph
+// out whole, and the initials of a book, or a file of one line masked, took
+// seconds to show. A grapheme cluster longer than kLongCluster code units
+// (a letter with a thousand accents) is cut too.
+constexpr qsizetype kLongLine = 8192;
+constexpr qsizetype kLongCluster = 256;
+
+// The pieces [start, end) of the line text[from, to), each what one line of
+// a box holding `per_line` characters takes: anywhere, or when `at_words`
+// after the last space that fits (the spaces after it hang at the end of
+// the line), as the box's own wrapping would cut it in a fixed-pitch font.
+template <class Piece>
+void CutLine(const QString& text, qsizetype from, qsizetype to, qsizetype per_line, bool at_words,
+             Piece&& piece) {
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.constData() + from, to - from);
+  qsizetype start = from;
+  while (start < to) {
+    qsizetype end = start;
+    for (qsizetype n = 0; n < per_line && end < to; ++n) {
+      graphemes.setPosition(end - from);
+      qsizetype next = graphemes.toNextBoundary();
+      next = next < 0 ? to : from + next;
+      if (next - end > kLongCluster) {
+        // A piece of its own: its marks pile up on one place.
+        next = end + kLongCluster;
+        if (text.at(next).isLowSurrogate()) ++next;
+        end = next;
+        break;
+      }
+      end = next;
+    }
+    if (at_words && end < to) {
+      qsizetype space = end;
+      while (space > start && text.at(space) != u' ') --space;
+      if (space > start || text.at(start) == u' ') {
+        end = space + 1;
+        while (end < to && text.at(end) == u' ') ++end;
+      }
+    }
+    piece(start, end);
+    start = end;
+  }
+}
+
+// A paragraph of a result box's document: the lines it takes in the box,
+// and whether it continues the line of the paragraph before.
+struct Paragraph {
+  int lines;
+  bool continues;
+};
+
+// `text` as a box holding `per_line` characters a line holds it, ready for
+// setPlainText (LF between paragraphs), with what each paragraph is: lines
+// grouped as GroupLines says, a line longer than kLongLine cut into pieces
+// of a line of the box each (CutLine). With `per_line` at its largest no
+// line is cut.
+QString Paragraphs(const QString& text, qsizetype per_line, bool at_words,
+                   std::vector<Paragraph>* paragraphs) {
+  QString out;
+  out.reserve(text.size());
+  std::vector<Paragraph> made;
+  qsizetype group_lines = 0;
+  qsizetype group_size = 0;
+  auto begin_paragraph = [&](bool continues) {
+    if (!made.empty()) out.append(u'\n');
+    made.push_back({0, continues});
+    group_lines = 0;
+    group_size = 0;
+  };
+  auto line = [&](qsizetype from, qsizetype to) {
+    const qsizetype size = to - from;
+    if (size > kLongLine && per_line < std::numeric_limits<qsizetype>::max()) {
+      bool first = true;
+      CutLine(text, from, to, per_line, at_words, [&](qsizetype start, qsizetype end) {
+        begin_paragraph(!first);
+        first = false;
+        out.append(QStringView(text).sliced(start, end - start));
+        made.back().lines = 1;
+      });
+      group_lines = kGroupLines;  // the next line begins a paragraph
+      return;
+    }
+    if (made.empty() || group_lines >= kGroupLines || group_size >= kGroupCharacters) {
+      begin_paragraph(false);
+    } else {
+      out.append(QChar(0x2028));
+    }
+    out.append(QStringView(text).sliced(from, size));
+    ++group_lines;
+    group_size += size;
+    const qsizetype wraps =
+        per_line == std::numeric_limits<qsizetype>::max() ? 1 : (size + per_line - 1) / per_line;
+    made.back().lines += static_cast<int>(std::clamp<qsizetype>(wraps, 1, 1 << 20));
+  };
+  qsizetype from = 0;
+  ForEachLineEnd(text, [&](qsizetype at, qsizetype n) {
+    line(from, at);
+    from = at + n;
+  });
+  line(from, text.size());
+  if (paragraphs) *paragraphs = std::move(made);
+  return out;
+}
+
+// The length of the longest line of `text`, in code units.
+qsizetype LongestLine(const QString& text) {
+  qsizetype longest = 0;
+  qsizetype from = 0;
+  ForEachLineEnd(text, [&](qsizetype at, qsizetype n) {
+    longest = std::max(longest, at - from);
+    from = at + n;
+  });
+  return std::max(longest, text.size() - from);
+}
+
 }  // namespace
 
 bool IsLongText(qsizetype characters, qsizetype lines) {
@@ -145,33 +298,16 @@ qsizetype CountLineEnds(const QString& text) {
 
 bool IsLongText(const QString& text) {
   if (text.size() > kLongCharacters) return true;
-  if (text.size() <= kLongLines) return false;
-  return IsLongText(text.size(), CountLineEnds(text));
+  if (text.size() <= std::min(kLongLines, kLongParagraph)) return false;
+  return IsLongText(text.size(), CountLineEnds(text)) || LongestLine(text) > kLongParagraph;
 }
 
 QString GroupLines(const QString& text) {
-  QString grouped;
-  grouped.reserve(text.size());
-  qsizetype from = 0;         // where the text not yet copied begins
-  qsizetype group_start = 0;  // where the group begins, in `text`
-  qsizetype lines = 0;
-  ForEachLineEnd(text, [&](qsizetype at, qsizetype n) {
-    grouped.append(QStringView(text).sliced(from, at - from));
-    ++lines;
-    if (lines >= kGroupLines || at - group_start >= kGroupCharacters) {
-      grouped.append(u'\n');
-      lines = 0;
-      group_start = at + n;
-    } else {
-      grouped.append(QChar(0x2028));
-    }
-    from = at + n;
-  });
-  grouped.append(QStringView(text).sliced(from));
-  return grouped;
+  return Paragraphs(text, std::numeric_limits<qsizetype>::max(), false, nullptr);
 }
 
 QString BoxText(const QTextDocument& document) {
+  if (HasPieces(document)) return JoinPieces(document);
   // toPlainText() would turn no-break spaces into spaces; the raw text keeps
   // every character, and only the line ends need translating.
   const QString raw = document.toRawText();
@@ -188,6 +324,28 @@ QString BoxText(const QTextDocument& document) {
     } else {
       *out++ = c;
     }
+  }
+  return text;
+}
+
+QString SelectedText(const QTextCursor& cursor) {
+  const QTextDocument& document = *cursor.document();
+  QString text;
+  if (!HasPieces(document)) {
+    text = cursor.selectedText();  // raw: no-break spaces kept
+  } else {
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    for (QTextBlock b = document.findBlock(start); b.isValid() && b.position() <= end;
+         b = b.next()) {
+      if (b.position() > start && b.userState() != kContinues) text += QChar::ParagraphSeparator;
+      const int from = std::max(start, b.position()) - b.position();
+      const int to = std::min(end, b.position() + b.length() - 1) - b.position();
+      if (to > from) text += b.text().mid(from, to - from);
+    }
+  }
+  for (QChar& c : text) {
+    if (EndsLine(c.unicode())) c = u'\n';
   }
   return text;
 }
@@ -227,8 +385,35 @@ bool ReplaceBoxText(QPlainTextEdit& box, const QString& text) {
   QTextOption option = shown.defaultTextOption();
   option.setWrapMode(wrap);
   next->setDefaultTextOption(option);
-  // With no layout yet, nothing is laid out on the way.
-  next->setPlainText(IsLongText(text) ? GroupLines(text) : text);
+  // With no layout yet, nothing is laid out on the way. A long text goes
+  // in grouped, and a long line in pieces, each counted for the lines it
+  // will take, as the box counts a paragraph it has not laid out for one.
+  if (IsLongText(text) || LongestLine(text) > kLongLine) {
+    int width = box.viewport()->width();
+    if (!box.verticalScrollBar()->isVisibleTo(&box))  // it shows as the text comes in
+      width -= box.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &box);
+    const qreal advance =
+        QFontMetricsF(shown.defaultFont(), box.viewport()).horizontalAdvance(QLatin1Char('0'));
+    const auto per_line = std::max<qsizetype>(
+        1,
+        static_cast<qsizetype>((width - 2 * shown.documentMargin()) / std::max<qreal>(1, advance)));
+    std::vector<Paragraph> paragraphs;
+    next->setPlainText(
+        Paragraphs(text, per_line, wrap == QTextOption::WrapAtWordBoundaryOrAnywhere, &paragraphs));
+    bool pieces = false;
+    auto it = paragraphs.begin();
+    for (QTextBlock b = next->begin(); b.isValid() && it != paragraphs.end(); b = b.next(), ++it) {
+      b.setLineCount(it->lines);
+      if (it->continues) {
+        b.setUserState(kContinues);
+        pieces = true;
+      }
+    }
+    if (pieces) next->setProperty(kHasPieces, true);
+  } else {
+    next->setPlainText(text);
+  }
+  (new ShapingGuard(next))->rehighlight();
   auto* layout = new ResultLayout(next);
   layout->setPaintDevice(box.viewport());
   next->setDocumentLayout(layout);

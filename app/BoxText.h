@@ -13,6 +13,7 @@
 
 class QAbstractScrollArea;
 class QPlainTextEdit;
+class QTextCursor;
 class QTextDocument;
 
 // One of the text views as the core has them for UTF-16 text:
@@ -25,6 +26,10 @@ using TextView = std::u16string (*)(std::u16string_view text, std::u16string_vie
 // lines. Nothing else changes: a no-break space stays one, and so do NUL,
 // lone surrogates and object characters (U+FFFC).
 QString BoxText(const QTextDocument& document);
+
+// The characters `cursor` selects in a box, formatting dropped, with LF at
+// each line end: a result's line held in pieces comes whole.
+QString SelectedText(const QTextCursor& cursor);
 
 // `view` applied to BoxText(document), read straight from the document's
 // raw text.
@@ -53,7 +58,10 @@ QString GroupLines(const QString& text);
 // Replaces the whole text of `box` with `text`, unless the box already shows
 // exactly that text: then the box is left alone (its scroll position and
 // selection stay). Returns whether it wrote. Lines wrap at word boundaries,
-// or anywhere when the text holds a word of over a thousand characters.
+// or anywhere when the text holds a word of over a thousand characters. A
+// long text is held grouped (GroupLines); a line of over 8192 characters is
+// held in paragraphs of one line of the box each, cut where the box would
+// wrap it (in its fixed-pitch font), which BoxText and SelectedText join.
 bool ReplaceBoxText(QPlainTextEdit& box, const QString& text);
 
 // Shows the vertical scroll bar of `box` while it lives, where the bar is

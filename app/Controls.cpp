@@ -14,6 +14,7 @@
 #include "Application.h"
 #include "BoxText.h"
 #include "LongTextLayout.h"
+#include "ShapingGuard.h"
 
 TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {
   setAutoDefault(false);
@@ -48,6 +49,7 @@ void TBitBtn::keyPressEvent(QKeyEvent* event) {
 }
 
 TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent) {
+  new ShapingGuard(document());
   connect(this, &QTextEdit::textChanged, this, &TRichEdit::CheckLength);
 }
 
@@ -202,12 +204,8 @@ TResultEdit::TResultEdit(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 QMimeData* TResultEdit::createMimeDataFromSelection() const {
-  QString text = textCursor().selectedText();  // raw: no-break spaces kept
-  for (QChar& c : text) {
-    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = u'\n';
-  }
   auto* data = new QMimeData;
-  data->setText(text);
+  data->setText(SelectedText(textCursor()));
   return data;
 }
 

@@ -2,6 +2,7 @@
 #include "LongTextLayout.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPointer>
 #include <QTextBlock>
@@ -18,6 +19,9 @@ namespace {
 
 // The width a line is given when lines do not wrap.
 constexpr qreal kUnwrapped = 1e9;
+
+// A line longer than this many code units draws only its first ones.
+constexpr int kDrawnUnits = 4096;
 
 // The line separator that ends a line inside a paragraph (Shift+Enter, or
 // a long text held several lines to a paragraph).
@@ -81,8 +85,8 @@ int LongTextLayout::Estimate(const QTextBlock& block) const {
     for (const QChar c : text) {
       if (c.unicode() == kLineSeparator) {
         end_line();
-      } else {
-        ++run;
+      } else if (!c.isLowSurrogate() && !c.isMark() && c.category() != QChar::Other_Format) {
+        ++run;  // marks and joiners take no room of their own
       }
     }
   }
@@ -147,16 +151,23 @@ void LongTextLayout::SizeChanged() const {
 void LongTextLayout::documentChanged(int from, int removed, int added) {
   Q_UNUSED(removed);
   QTextDocument& document = *this->document();
-  const bool whole = ReadMetrics() || (from == 0 && added >= document.characterCount());
+  // New metrics (the box's width or font) change no character: a paragraph
+  // laid out before keeps the lines it had as its count, a closer guess
+  // than its characters give. Were it to count the other way, a paragraph
+  // the estimate makes long and its layout short could show the scroll
+  // bar, hide it once laid out, and be laid out again at each width in
+  // turn.
+  const bool metrics = ReadMetrics();
+  const bool whole = metrics || (from == 0 && added >= document.characterCount());
   const QTextBlock first = whole ? document.begin() : document.findBlock(from);
-  QTextBlock last =
-      whole ? document.lastBlock() : document.findBlock(std::max(0, from + added - 1));
+  QTextBlock last = whole ? document.lastBlock() : document.findBlock(std::max(0, from + added - 1));
   if (!last.isValid()) last = document.lastBlock();
 
   const int before = document.lineCount();
   for (QTextBlock b = first; b.isValid(); b = b.next()) {
+    const bool keep = metrics && IsLaidOut(b);
     b.clearLayout();
-    b.setLineCount(b.isVisible() ? Estimate(b) : 0);
+    if (!keep) b.setLineCount(b.isVisible() ? Estimate(b) : 0);
     if (b == last) break;
   }
   // An edit inside one paragraph (typing, mostly) lays it out at once, so
@@ -241,6 +252,48 @@ int LongTextLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) 
   return std::min(block.position() + offset, last_position);
 }
 
+void LongTextLayout::DrawLines(QPainter* painter, const QTextLayout& layout,
+                               const QList<QTextLayout::FormatRange>& selections,
+                               const QRectF& clip) {
+  bool overlong = false;
+  for (int i = 0; i < layout.lineCount() && !overlong; ++i)
+    overlong = layout.lineAt(i).textLength() > kDrawnUnits;
+  if (!overlong) {
+    layout.draw(painter, QPointF(0, 0), selections, clip);
+    return;
+  }
+  // Qt draws every glyph of a line, wherever it is: a line of a letter
+  // with a million accents took a third of a second at each blink of the
+  // cursor. Such a line draws its first kDrawnUnits code units; what it
+  // holds beyond them are marks piled on the same place, or lies beyond
+  // the box's edge.
+  const QPointF origin = layout.position();
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine line = layout.lineAt(i);
+    const QRectF band =
+        QRectF(clip.left(), origin.y() + line.y(), clip.width(), line.height()) & clip;
+    if (band.isEmpty()) continue;
+    if (line.textLength() <= kDrawnUnits) {
+      layout.draw(painter, QPointF(0, 0), selections, band);
+      continue;
+    }
+    const int start = line.textStart();
+    const int end = start + kDrawnUnits;
+    for (const QTextLayout::FormatRange& range : selections) {
+      const int from = std::max(start, range.start);
+      const int to = std::min(end, range.start + range.length);
+      if (from >= to) continue;
+      const qreal x1 = line.cursorToX(from);
+      const qreal x2 = line.cursorToX(to);
+      painter->fillRect(QRectF(origin.x() + std::min(x1, x2), origin.y() + line.y(),
+                               std::abs(x2 - x1), line.height()),
+                        range.format.background());
+    }
+    for (const QGlyphRun& run : line.glyphRuns(start, kDrawnUnits))
+      painter->drawGlyphRun(origin, run);
+  }
+}
+
 void LongTextLayout::draw(QPainter* painter, const PaintContext& context) {
   const QTextDocument& document = *this->document();
   const qreal margin = document.documentMargin();
@@ -283,7 +336,7 @@ void LongTextLayout::draw(QPainter* painter, const PaintContext& context) {
         selections.append(whole);
       }
     }
-    layout.draw(painter, QPointF(0, 0), selections, clip);
+    DrawLines(painter, layout, selections, clip);
 
     int cursor = context.cursorPosition;
     const bool preedit = cursor < -1 && !layout.preeditAreaText().isEmpty();

@@ -6,6 +6,7 @@
 #define BUKVOPLET_APP_LONGTEXTLAYOUT_H
 
 #include <QAbstractTextDocumentLayout>
+#include <QTextLayout>
 
 class QTextBlock;
 class QTextDocument;
@@ -67,6 +68,9 @@ class LongTextLayout final : public QAbstractTextDocumentLayout {
   // Reads the page width and the default font's line height and character
   // width; returns whether any changed.
   bool ReadMetrics();
+  // Draws the lines of `layout` that meet `clip`.
+  static void DrawLines(QPainter* painter, const QTextLayout& layout,
+                        const QList<QTextLayout::FormatRange>& selections, const QRectF& clip);
   // Tells the box, once the event at hand is done, that the document's
   // height changed: a paragraph laid out while being drawn changes it.
   void SizeChanged() const;

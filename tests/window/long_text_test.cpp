@@ -5,6 +5,7 @@
 // holds a long result the same way.
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextFrame>
+#include <QTextLayout>
 
 #include "Application.h"
 #include "BoxText.h"
@@ -102,8 +104,12 @@ class LongTextTest : public QObject {
     QTest::newRow("16385 lines") << QStringLiteral("\n").repeated(16385) << true;
     QTest::newRow("16385 lines ended by CR LF") << QStringLiteral("\r\n").repeated(16385) << true;
     QTest::newRow("16385 lines ended by U+2029") << U(u"\x2029").repeated(16385) << true;
-    QTest::newRow("a mebibyte in one line") << QStringLiteral("a").repeated(1 << 20) << false;
-    QTest::newRow("one more character") << QStringLiteral("a").repeated((1 << 20) + 1) << true;
+    QTest::newRow("65536 characters in one line") << QStringLiteral("a").repeated(65536) << false;
+    QTest::newRow("65537 characters in one line") << QStringLiteral("a").repeated(65537) << true;
+    QTest::newRow("a mebibyte in lines")
+        << QStringLiteral("a").repeated(1023).append(u'\n').repeated(1024) << false;
+    QTest::newRow("one more character")
+        << QStringLiteral("a").repeated(1023).append(u'\n').repeated(1024).append(u'a') << true;
   }
   void isLongText() {
     QFETCH(QString, text);
@@ -258,6 +264,114 @@ class LongTextTest : public QObject {
     QCOMPARE(InputText(form), QStringLiteral("Ж\r\n") + Numbered(40000, QStringLiteral("\r\n")));
     QVERIFY(LaidOut(*box.document()) <= 4);
     QVERIFY(box.viewport()->rect().contains(box.cursorRect()));
+  }
+
+  // A paragraph not laid out counts the lines its characters fill; marks
+  // and joiners fill none. (Counted as characters, a letter with many
+  // accents made the box show its scroll bar, hide it once laid out, and
+  // lay the text out again at each width in turn, without end.)
+  void countsLinesBeforeLayingOut() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    TRichEdit& box = *form.RichEdit1;
+    const QString accented = QStringLiteral("а") + U(u"\x0301").repeated(5000);
+    const QString joined = U(u"\xD83D\xDC69\x200D").repeated(300) + U(u"\xD83D\xDC69");
+    const QString wide = QStringLiteral("ж").repeated(200);
+    PasteOverAll(box, accented + u'\n' + joined + u'\n' + wide + u'\n' +
+                          QStringLiteral("x\n").repeated(20000));
+    const QTextBlock first = box.document()->begin();
+    QVERIFY(!LongTextLayout::IsLaidOut(first));
+    QVERIFY(!LongTextLayout::IsLaidOut(first.next()));
+    const int per_line = int((box.viewport()->width() - 2 * box.document()->documentMargin()) /
+                             QFontMetricsF(box.font()).horizontalAdvance(QLatin1Char('0')));
+    QCOMPARE(first.lineCount(), 1);  // the accented letter, a paragraph of its own
+    // The 301 joined emoji (a place each), the 200 letters, 20000 lines
+    // of x and the empty line after them.
+    QCOMPARE(box.document()->lineCount(),
+             1 + (301 + per_line - 1) / per_line + (200 + per_line - 1) / per_line + 20000 + 1);
+  }
+
+  // Pathological text is shaped in bounds: a run of combining marks in
+  // pieces of 128 after the letter and its first 128, a long paragraph
+  // keeping its shaped glyphs; the characters stay as they are.
+  void shapingGuard() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    const QString marks = U(u"\x0301").repeated(1000);
+    form.RichEdit1->setPlainText(QStringLiteral("ба") + marks + QStringLiteral(" в\n") +
+                                 QStringLiteral("слово ").repeated(1000));
+    QTest::qWait(0);  // the guard looks at a new text once the event is done
+    const QTextBlock first = form.RichEdit1->document()->begin();
+    QList<QPair<int, int>> pieces;
+    for (const QTextLayout::FormatRange& range : first.layout()->formats())
+      pieces << qMakePair(range.start, range.length);
+    QList<QPair<int, int>> expected;
+    for (int start = 2 + 128; start < 2 + 1000; start += 128)
+      expected << qMakePair(start, std::min(128, 2 + 1000 - start));
+    QCOMPARE(pieces, expected);
+    QVERIFY(!first.layout()->cacheEnabled());
+    QVERIFY(first.next().layout()->cacheEnabled());
+    QCOMPARE(InputText(form), QStringLiteral("ба") + marks + QStringLiteral(" в\r\n") +
+                                  QStringLiteral("слово ").repeated(1000));
+    QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+    QCOMPARE(OutputText(form), QStringLiteral("бв") + QStringLiteral("с").repeated(1000));
+  }
+
+  // A result line too long to lay out whole is held in pieces of a line of
+  // the box each, cut where the box would wrap it: no piece wraps, and
+  // reading or copying the box gives the line whole.
+  void resultLineInPieces_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<bool>("full");  // whether each piece but the last fills its line
+    QTest::newRow("initials, cut anywhere") << QStringLiteral("аб ").repeated(20000) << 2
+                                            << QStringLiteral("а").repeated(20000) << true;
+    QTest::newRow("masked, cut after a word")
+        << QStringLiteral("Кот пёс ").repeated(3000) << 1
+        << QStringLiteral("К** п** ").repeated(3000).chopped(1) << false;
+    const QString accents = U(u"\x0301").repeated(20000);
+    QTest::newRow("a letter with 20000 accents")
+        << QStringLiteral("а") + accents + QStringLiteral(" б") << 2
+        << QStringLiteral("а") + accents + QStringLiteral("б") << false;
+  }
+  void resultLineInPieces() {
+    QFETCH(QString, input);
+    QFETCH(int, button);
+    QFETCH(QString, result);
+    QFETCH(bool, full);
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    form.RichEdit1->setPlainText(input);
+    QPushButton* const buttons[] = {form.BitBtn1, form.BitBtn2, form.BitBtn3};
+    QTest::mouseClick(buttons[button - 1], Qt::LeftButton);
+    QCOMPARE(OutputText(form), result);
+
+    TResultEdit& box = *form.RichEdit2;
+    const QTextDocument& document = *box.document();
+    QVERIFY(document.blockCount() > 2);
+    const qreal width = box.viewport()->width() - 2 * document.documentMargin();
+    const qreal advance = QFontMetricsF(box.font()).horizontalAdvance(QLatin1Char('0'));
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+      document.documentLayout()->blockBoundingRect(b);
+      QCOMPARE(b.layout()->lineCount(), 1);
+      if (full && b.next().isValid())
+        QVERIFY(b.layout()->lineAt(0).naturalTextWidth() > width - advance);
+    }
+
+    // The same result again leaves the box alone.
+    QTest::mouseClick(buttons[button - 1], Qt::LeftButton);
+    QCOMPARE(box.document(), &document);
+
+    box.selectAll();
+    box.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), result);
+    // Across the cut between the first two pieces.
+    const int cut = document.begin().next().position();
+    QTextCursor across(box.document());
+    across.setPosition(cut - 5);
+    across.setPosition(cut + 5, QTextCursor::KeepAnchor);
+    QCOMPARE(SelectedText(across), result.mid(cut - 5, 9));
   }
 
   // Rich text into a short box brings Qt's layout back (it draws tables and
