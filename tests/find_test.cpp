@@ -618,6 +618,13 @@ TEST(FindExtents, ARunStaysInsideItsPoem) {
             berner),
        32, 45},
   };
+  // Carroll's poem, two blank lines, a line of prose: the poem's place
+  // ends at its last line (it once took in the prose's "O").
+  const auto carroll = Scan(Join(cases.back().lines), "en");
+  ASSERT_FALSE(carroll.empty());
+  EXPECT_EQ(carroll.front().letters, "ALICEPLEASANCELIDDELL");
+  EXPECT_EQ(carroll.front().first_line, 1u);
+  EXPECT_EQ(carroll.front().last_line, 27u);
   for (const Case& c : cases) {
     const auto found = Scan(Join(c.lines), "ru");
     const auto it = std::find_if(found.begin(), found.end(), [](const Found& f) {
