@@ -1,113 +1,240 @@
 // SPDX-License-Identifier: MIT
+// The table of modes and options, and the parser made from it.
 #include "args.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
 #include "bukvoplet/acrostic.h"
+#include "options.h"
 
 namespace bukvoplet::cli {
 
-const char kUsage[] =
-    "usage: bukvoplet-cli MODE [--encoding=utf-8|cp1251] [--raw] [FILE]\n"
-    "       bukvoplet-cli acrostic [--last | --letter=N] [--check=WORD [--fold]]\n"
-    "                              [--encoding=utf-8|cp1251] [FILE]\n"
-    "       bukvoplet-cli find [--lang=ru|en] [--top=N] [--max-expect=X] [--jobs=N]\n"
-    "                          [--encoding=ENC] FILE|DIR...\n"
-    "MODE is mask, initials or capitals. Try 'bukvoplet-cli --help'.\n";
-
-const char kHelp[] =
-    "usage: bukvoplet-cli MODE [--encoding=utf-8|cp1251] [--raw] [FILE]\n"
-    "       bukvoplet-cli acrostic [--last | --letter=N] [--check=WORD [--fold]]\n"
-    "                              [--encoding=utf-8|cp1251] [FILE]\n"
-    "\n"
-    "Shows the word initials of a text, or the letters read down its lines.\n"
-    "Reads FILE, or standard input when FILE is absent or '-', and writes the\n"
-    "result to standard output.\n"
-    "\n"
-    "Modes:\n"
-    "  mask       every character of a word but the first replaced by '*'\n"
-    "  initials   the initials of all words run together\n"
-    "  capitals   only the capital initials: the acrostic of a verse\n"
-    "  acrostic   the first letter of each line run together; lines without a\n"
-    "             letter add nothing\n"
-    "  find       hidden acrostics in files and folders (below)\n"
-    "\n"
-    "Hidden acrostics:\n"
-    "bukvoplet-cli find [--lang=ru|en] [--top=N] [--max-expect=X] [--jobs=N]\n"
-    "                   [--encoding=ENC] FILE|DIR...\n"
-    "  looks for hidden acrostics: runs of lines whose first or last letters\n"
-    "  spell words. Reads every FILE, and every file in each DIR and below it\n"
-    "  (not links or pipes there, as grep -r; standard input when no FILE is\n"
-    "  given, or '-'): in UTF-8, Windows-1251 or KOI8-R, told file by file\n"
-    "  (--encoding forces one: utf-8, cp1251, koi8-r, utf-16le, utf-16be),\n"
-    "  compressed with gzip, bzip2 or xz, EPUB and FictionBook books; binary\n"
-    "  files are passed over. Writes the best places first, one a line, in\n"
-    "  UTF-8, tab-separated: file (\\\\, \\t, \\n, \\r and \\xHH escaped; a\n"
-    "  book's document after a ':'), first line, last line, 'first' or\n"
-    "  'last', the letters as written, the words recognised in them, the\n"
-    "  score, and the expect: how many places as good chance alone would give\n"
-    "  in all the lines searched. Only places whose expect is at most\n"
-    "  --max-expect are shown (0.05 by default; inf shows all). --lang picks\n"
-    "  the language (both by default), --top how many places to show (50 by\n"
-    "  default, 0 for all), --jobs how many files to search at once (-j N;\n"
-    "  one per core by default).\n"
-    "\n"
-    "Options:\n"
-    "  --encoding=ENC  encoding of input and output: utf-8 (default) or cp1251\n"
-    "  --raw           take CR and LF exactly as they come; by default every\n"
-    "                  CR LF, CR or LF is one line break, written as LF\n"
-    "  --last          acrostic: the last letter of each line instead\n"
-    "  --letter=N      acrostic: the N-th letter of each line instead; a line\n"
-    "                  with fewer letters adds nothing\n"
-    "  --check=WORD    acrostic: compare the letters with WORD's, case aside,\n"
-    "                  and print each line that differs; exit 0 if they match\n"
-    "                  and 1 if not. WORD is in the encoding of the text\n"
-    "  --fold          with --check: read Ё as Е and Й as И\n"
-    "  --help          show this help and exit\n"
-    "  --version       show the version and exit\n"
-    "\n"
-    "Leading and trailing blanks are ignored. Nothing is added to the result\n"
-    "(no final newline) unless standard output is a terminal.\n"
-    "Exit status: 0 done (with --check: the letters match), 1 a file could not\n"
-    "be read or written (with --check: or the letters do not match), 2 bad\n"
-    "usage. find, as grep: 0 a place was listed, 1 none was, 2 something could\n"
-    "not be read (even if places were listed) or bad usage.\n";
-
 namespace {
 
-bool ParseEncoding(std::string_view v, Encoding& e) {
+// A whole number of at most `digits` digits, from `least`.
+std::optional<std::size_t> Number(std::string_view v, std::size_t least, std::size_t digits = 9) {
+  if (v.empty() || v.size() > digits) return std::nullopt;
+  std::size_t n = 0;
+  for (const char c : v) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (n < least) return std::nullopt;
+  return n;
+}
+
+std::string TakeViewEncoding(Args& a, std::string_view v) {
   if (v == "utf-8" || v == "utf8" || v == "UTF-8") {
-    e = Encoding::Utf8;
-    return true;
+    a.encoding = Encoding::Utf8;
+    return {};
   }
   if (v == "cp1251" || v == "windows-1251" || v == "CP1251") {
-    e = Encoding::Cp1251;
-    return true;
+    a.encoding = Encoding::Cp1251;
+    return {};
   }
-  return false;
+  return "unknown encoding '" + std::string(v) + "' (use utf-8 or cp1251)";
 }
 
-// Reads the value of option `name` at argv[i]: "--name=VALUE" or "--name VALUE".
-bool OptionValue(const std::vector<std::string_view>& argv, std::size_t& i, std::string_view name,
-                 std::string_view& value, std::string& error) {
-  const std::string_view arg = argv[i];
-  if (arg.size() > name.size() && arg[name.size()] == '=') {
-    value = arg.substr(name.size() + 1);
-    return true;
-  }
-  if (i + 1 == argv.size()) {
-    error = "option '" + std::string(name) + "' needs a value";
-    return false;
-  }
-  value = argv[++i];
-  return true;
+std::string TakeFindEncoding(Args& a, std::string_view v) {
+  a.find.encoding = input::ParseEncoding(v);
+  if (!a.find.encoding)
+    return "unknown encoding '" + std::string(v) +
+           "' (use utf-8, cp1251, koi8-r, utf-16le or utf-16be)";
+  return {};
 }
 
-bool IsOption(std::string_view arg, std::string_view name) {
-  return arg.substr(0, name.size()) == name &&
-         (arg.size() == name.size() || arg[name.size()] == '=');
+std::string TakeRaw(Args& a, std::string_view) {
+  a.raw = true;
+  return {};
+}
+
+std::string TakeLast(Args& a, std::string_view) {
+  if (a.acrostic.pick == LinePick::Nth) return "give either '--last' or '--letter', not both";
+  a.acrostic.pick = LinePick::Last;
+  return {};
+}
+
+std::string TakeLetter(Args& a, std::string_view v) {
+  const auto n = Number(v, 1);
+  if (!n) return "option '--letter' needs a whole number from 1, not '" + std::string(v) + "'";
+  if (a.acrostic.pick == LinePick::Last) return "give either '--last' or '--letter', not both";
+  if (a.acrostic.pick == LinePick::Nth) return "option '--letter' given twice";
+  a.acrostic.pick = LinePick::Nth;
+  a.acrostic.nth = *n;
+  return {};
+}
+
+std::string TakeCheck(Args& a, std::string_view v) {
+  a.acrostic.check = true;
+  a.acrostic.word = std::string(v);
+  return {};
+}
+
+std::string TakeFold(Args& a, std::string_view) {
+  a.acrostic.fold = true;
+  return {};
+}
+
+std::string TakeLang(Args& a, std::string_view v) {
+  if (v != "ru" && v != "en") return "unknown language '" + std::string(v) + "' (use ru or en)";
+  a.find.language = std::string(v);
+  return {};
+}
+
+std::string TakeTop(Args& a, std::string_view v) {
+  const auto n = Number(v, 0);
+  if (!n) return "option '--top' needs a whole number, not '" + std::string(v) + "'";
+  a.find.top = *n;
+  return {};
+}
+
+std::string TakeMaxExpect(Args& a, std::string_view v) {
+  const std::string s(v);
+  char* end = nullptr;
+  const double x = s.empty() ? -1.0 : std::strtod(s.c_str(), &end);
+  if (s.empty() || *end != '\0' || !(x >= 0))
+    return "option '--max-expect' needs a number of 0 or more, or inf, not '" + s + "'";
+  a.find.max_expect = x;
+  return {};
+}
+
+std::string TakeJobs(Args& a, std::string_view v) {
+  const auto n = Number(v, 1, 4);
+  if (!n) return "option '--jobs' needs a whole number from 1, not '" + std::string(v) + "'";
+  a.find.jobs = static_cast<unsigned>(*n);
+  return {};
+}
+
+std::string TakeColor(Args& a, std::string_view v) {
+  if (v == "auto")
+    a.find.color = FindArgs::Color::Auto;
+  else if (v == "always")
+    a.find.color = FindArgs::Color::Always;
+  else if (v == "never")
+    a.find.color = FindArgs::Color::Never;
+  else
+    return "option '--color' takes auto, always or never, not '" + std::string(v) + "'";
+  return {};
+}
+
+std::string TakeFormat(Args& a, std::string_view v) {
+  if (v == "tsv")
+    a.find.format = FindArgs::Format::Tsv;
+  else if (v == "json")
+    a.find.format = FindArgs::Format::Json;
+  else
+    return "option '--format' takes tsv or json, not '" + std::string(v) + "'";
+  return {};
+}
+
+std::string TakeShow(Args& a, std::string_view) {
+  a.find.show = true;
+  return {};
+}
+
+std::string TakeHelp(Args& a, std::string_view) {
+  a.action = Args::Action::Help;
+  return {};
+}
+
+std::string TakeVersion(Args& a, std::string_view) {
+  a.action = Args::Action::Version;
+  return {};
+}
+
+std::string TakeGenerate(Args& a, std::string_view v) {
+  if (v != "man" && v != "complete-bash")
+    return "option '--generate' takes man or complete-bash, not '" + std::string(v) + "'";
+  a.action = Args::Action::Generate;
+  a.generate = std::string(v);
+  return {};
+}
+
+const ModeSpec kModeTable[] = {
+    {"mask", kMask, "[FILE]", "every character of a word but the first replaced by '*'"},
+    {"initials", kInitials, "[FILE]", "the initials of all words run together"},
+    {"capitals", kCapitals, "[FILE]", "only the capital initials: the acrostic of a verse"},
+    {"acrostic", kAcrostic, "[FILE]",
+     "the first letter of each line run together (or the last, or the N-th); lines without a "
+     "letter add nothing"},
+    {"find", kFind, "[FILE|DIR]...",
+     "hidden acrostics: runs of lines whose first or last letters spell words, in files and "
+     "folders"},
+};
+
+const OptionSpec kOptionTable[] = {
+    {"encoding", 0, "ENC", "utf-8 cp1251", false, kReading,
+     "the encoding of the text and of the result: utf-8 (the default) or cp1251 "
+     "(Windows-1251)",
+     TakeViewEncoding},
+    {"raw", 0, nullptr, nullptr, false, kViews,
+     "take CR and LF exactly as they come; by default every CR LF, CR or LF is one line "
+     "break, written as LF",
+     TakeRaw},
+    {"last", 0, nullptr, nullptr, false, kAcrostic, "the last letter of each line instead",
+     TakeLast},
+    {"letter", 0, "N", nullptr, false, kAcrostic,
+     "the N-th letter of each line instead; a line with fewer letters adds nothing",
+     TakeLetter},
+    {"check", 0, "WORD", nullptr, false, kAcrostic,
+     "compare the letters with WORD's, case aside, and print each line that differs; exit 0 "
+     "if they match and 1 if not. WORD is in the encoding of the text; its spaces and "
+     "punctuation do not count",
+     TakeCheck},
+    {"fold", 0, nullptr, nullptr, false, kAcrostic, "with --check: read Ё as Е and Й as И",
+     TakeFold},
+    {"lang", 0, "LANG", "ru en", false, kFind,
+     "the language to look for: ru or en (both by default)", TakeLang},
+    {"top", 0, "N", nullptr, false, kFind,
+     "show the best N places (50 by default; 0 shows all)", TakeTop},
+    {"max-expect", 0, "X", nullptr, false, kFind,
+     "show only places whose expect is at most X (0.05 by default; inf shows all)",
+     TakeMaxExpect},
+    {"encoding", 0, "ENC", "utf-8 cp1251 koi8-r utf-16le utf-16be", false, kFind,
+     "read every file in ENC (utf-8, cp1251, koi8-r, utf-16le or utf-16be) instead of telling "
+     "each file's encoding",
+     TakeFindEncoding},
+    {"jobs", 'j', "N", nullptr, false, kFind,
+     "search N files at once (one for each core by default); the output is the same", TakeJobs},
+    {"format", 0, "FORMAT", "tsv json", false, kFind,
+     "tsv (the default): one place a line, tab-separated, its columns aligned on a terminal; "
+     "json: one JSON object a line",
+     TakeFormat},
+    {"color", 0, "WHEN", "auto always never", false, kFind,
+     "colour the output: auto (the default: on a terminal, unless NO_COLOR is set), always or "
+     "never",
+     TakeColor},
+    {"show", 0, nullptr, nullptr, false, kFind,
+     "print each place's lines under it, the letter read from each line marked: in colour, "
+     "or else in brackets",
+     TakeShow},
+    {"help", 'h', nullptr, nullptr, false, kNoMode, "show this help and exit", TakeHelp},
+    {"version", 0, nullptr, nullptr, false, kNoMode, "show the version and exit", TakeVersion},
+    {"generate", 0, "KIND", "man complete-bash", false, kNoMode,
+     "print the manual page (man) or the bash completion (complete-bash), made from the same "
+     "table as this help, and exit",
+     TakeGenerate},
+};
+
+// Every entry named `name` (an option may differ from mode to mode).
+std::vector<const OptionSpec*> Named(std::string_view name, char short_name) {
+  std::vector<const OptionSpec*> out;
+  for (const OptionSpec& o : kOptionTable)
+    if (short_name ? o.short_name == short_name : name == o.name) out.push_back(&o);
+  return out;
+}
+
+std::string ModeNames(unsigned modes) {
+  std::vector<std::string> names;
+  for (const ModeSpec& m : kModeTable)
+    if (modes & m.bit) names.push_back(m.name);
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return out;
 }
 
 bool IsUtf8(std::string_view text) {
@@ -118,26 +245,6 @@ bool IsUtf8(std::string_view text) {
   return reader.FirstInvalidOffset() < 0;
 }
 
-// Checks the acrostic mode's options. WORD is read in the text's encoding,
-// as the letters it is held against are.
-std::string CheckAcrostic(Args& a, const std::vector<std::string_view>& used, bool nth_asked) {
-  if (a.mode != Args::Mode::Acrostic) {
-    if (!used.empty())
-      return "option '" + std::string(used.front()) + "' is only for the acrostic mode";
-    return {};
-  }
-  if (a.raw) return "option '--raw' is not for the acrostic mode";
-  if (nth_asked && a.acrostic.pick == LinePick::Last)
-    return "give either '--last' or '--letter', not both";
-  if (a.acrostic.fold && !a.acrostic.check) return "option '--fold' goes with '--check'";
-  if (!a.acrostic.check) return {};
-  const std::string& word = a.acrostic.word;
-  if (a.encoding == Encoding::Utf8 && !IsUtf8(word))
-    return "WORD is not valid UTF-8 (with --encoding=cp1251 it is read as Windows-1251)";
-  if (LettersOf(word, a.encoding).empty()) return "WORD '" + word + "' has no letters";
-  return {};
-}
-
 Args Error(std::string message) {
   Args a;
   a.action = Args::Action::UsageError;
@@ -145,163 +252,133 @@ Args Error(std::string message) {
   return a;
 }
 
+// One option as given: which, and its value.
+struct Given {
+  std::vector<const OptionSpec*> specs;
+  std::string shown;  // as the user wrote its name: "--top", "-j"
+  std::optional<std::string_view> value;
+};
+
 }  // namespace
 
+std::span<const ModeSpec> Modes() { return kModeTable; }
+std::span<const OptionSpec> Options() { return kOptionTable; }
+
+const ModeSpec* FindMode(std::string_view name) {
+  for (const ModeSpec& m : kModeTable)
+    if (name == m.name) return &m;
+  return nullptr;
+}
+
 Args ParseArgs(const std::vector<std::string_view>& argv) {
-  Args a;
-  std::vector<std::string_view> positional;
-  std::vector<std::string_view> acrostic_options;  // given, for telling where they belong
-  bool nth_asked = false;
-  std::string find_option;  // an option only the find mode takes
-  bool options_end = false;
-  std::optional<std::string> encoding_given;
+  // First the options and the operands apart, each option with its value.
+  std::vector<Given> given;
+  std::vector<std::string_view> operands;
+  bool ended = false;
   for (std::size_t i = 0; i < argv.size(); ++i) {
     const std::string_view arg = argv[i];
-    if (options_end || arg == "-" || arg.substr(0, 1) != "-") {
-      positional.push_back(arg);
-    } else if (arg == "--") {
-      options_end = true;
-    } else if (arg == "--help" || arg == "-h") {
-      a.action = Args::Action::Help;
-      return a;
-    } else if (arg == "--version") {
-      a.action = Args::Action::Version;
-      return a;
-    } else if (arg == "--raw") {
-      a.raw = true;
-    } else if (arg == "--last") {
-      a.acrostic.pick = LinePick::Last;
-      acrostic_options.push_back(arg);
-    } else if (IsOption(arg, "--letter")) {
-      std::string_view value;
-      std::string error;
-      if (!OptionValue(argv, i, "--letter", value, error)) return Error(error);
-      std::size_t n = 0;
-      bool number = !value.empty() && value.size() <= 9;
-      for (const char c : value) {
-        number = number && c >= '0' && c <= '9';
-        n = n * 10 + static_cast<std::size_t>(c - '0');
-      }
-      if (!number || n == 0)
-        return Error("option '--letter' needs a whole number from 1, not '" + std::string(value) +
-                     "'");
-      if (nth_asked) return Error("option '--letter' given twice");
-      nth_asked = true;
-      if (a.acrostic.pick != LinePick::Last) a.acrostic.pick = LinePick::Nth;
-      a.acrostic.nth = n;
-      acrostic_options.push_back("--letter");
-    } else if (IsOption(arg, "--check")) {
-      std::string_view value;
-      std::string error;
-      if (!OptionValue(argv, i, "--check", value, error)) return Error(error);
-      a.acrostic.check = true;
-      a.acrostic.word = std::string(value);
-      acrostic_options.push_back("--check");
-    } else if (arg == "--fold") {
-      a.acrostic.fold = true;
-      acrostic_options.push_back(arg);
-    } else if (arg == "--encoding" || arg.substr(0, 11) == "--encoding=") {
-      std::string_view value;
-      if (arg == "--encoding") {
-        if (i + 1 == argv.size()) return Error("option '--encoding' needs a value");
-        value = argv[++i];
-      } else {
-        value = arg.substr(11);
-      }
-      encoding_given = std::string(value);
-    } else if (IsOption(arg, "--max-expect")) {
-      std::string_view value;
-      std::string error;
-      if (!OptionValue(argv, i, "--max-expect", value, error)) return Error(error);
-      const std::string v(value);
-      char* end = nullptr;
-      const double x = v.empty() ? -1.0 : std::strtod(v.c_str(), &end);
-      if (v.empty() || *end != '\0' || !(x >= 0))
-        return Error("'--max-expect' needs a number of 0 or more, or inf, not '" + v + "'");
-      a.max_expect = x;
-      find_option = "--max-expect";
-    } else if (IsOption(arg, "--jobs") || arg == "-j") {
-      std::string_view value;
-      std::string error;
-      if (arg == "-j") {
-        if (i + 1 == argv.size()) return Error("option '-j' needs a value");
-        value = argv[++i];
-      } else if (!OptionValue(argv, i, "--jobs", value, error)) {
-        return Error(error);
-      }
-      unsigned n = 0;
-      bool ok = !value.empty() && value.size() <= 4;
-      for (const char c : value) {
-        ok = ok && c >= '0' && c <= '9';
-        n = n * 10 + static_cast<unsigned>(c - '0');
-      }
-      if (!ok || n == 0)
-        return Error("'--jobs' needs a whole number from 1, not '" + std::string(value) + "'");
-      a.jobs = n;
-      find_option = "--jobs";
-    } else if (arg.substr(0, 7) == "--lang=") {
-      a.language = std::string(arg.substr(7));
-      if (a.language != "ru" && a.language != "en")
-        return Error("unknown language '" + a.language + "' (use ru or en)");
-      find_option = std::string(arg);
-    } else if (arg.substr(0, 6) == "--top=") {
-      const std::string_view v = arg.substr(6);
-      std::size_t n = 0;
-      bool ok = !v.empty() && v.size() <= 9;
-      for (char c : v) ok = ok && c >= '0' && c <= '9';
-      if (!ok) return Error("'--top' needs a number, not '" + std::string(v) + "'");
-      for (char c : v) n = n * 10 + static_cast<std::size_t>(c - '0');
-      a.top = n;
-      find_option = std::string(arg);
+    if (ended || arg == "-" || arg.substr(0, 1) != "-") {
+      operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      ended = true;
+      continue;
+    }
+    Given g;
+    std::optional<std::string_view> attached;
+    if (arg.substr(0, 2) == "--") {
+      const std::size_t eq = arg.find('=');
+      const std::string_view name = arg.substr(2, eq == std::string_view::npos ? arg.npos : eq - 2);
+      if (eq != std::string_view::npos) attached = arg.substr(eq + 1);
+      g.specs = Named(name, 0);
+      g.shown = "--" + std::string(name);
     } else {
+      g.specs = Named({}, arg[1]);
+      g.shown = std::string(arg.substr(0, 2));
+      if (arg.size() > 2) attached = arg.substr(2);  // -j2
+    }
+    if (g.specs.empty()) return Error("unknown option '" + g.shown + "'");
+    const bool takes_value = g.specs.front()->value != nullptr;
+    if (takes_value) {
+      if (attached) {
+        g.value = attached;
+      } else {
+        if (i + 1 == argv.size()) return Error("option '" + g.shown + "' needs a value");
+        g.value = argv[++i];
+      }
+    } else if (attached) {
+      if (arg.substr(0, 2) == "--") return Error("option '" + g.shown + "' takes no value");
       return Error("unknown option '" + std::string(arg) + "'");
     }
+    given.push_back(std::move(g));
   }
-  if (positional.empty()) return Error("missing MODE");
-  const std::string_view mode = positional[0];
-  if (mode == "find") {
-    if (a.raw) return Error("option '--raw' does not apply to find");
-    if (encoding_given) {
-      a.find_encoding = input::ParseEncoding(*encoding_given);
-      if (!a.find_encoding)
-        return Error("unknown encoding '" + *encoding_given +
-                     "' (use utf-8, cp1251, koi8-r, utf-16le or utf-16be)");
+
+  // The options that act without a mode, in the order given.
+  Args a;
+  for (const Given& g : given)
+    if (g.specs.front()->modes == kNoMode) {
+      if (std::string e = g.specs.front()->take(a, g.value.value_or("")); !e.empty())
+        return Error(e);
+      return a;
     }
-    if (a.jobs == 0) a.jobs = std::max(1u, std::thread::hardware_concurrency());
-    if (!acrostic_options.empty())
-      return Error("option '" + std::string(acrostic_options.front()) +
-                   "' is only for the acrostic mode");
-    for (std::size_t i = 1; i < positional.size(); ++i) {
-      if (positional[i].empty())
-        return Error("a FILE is empty; give a file name, or '-' for standard input");
-      a.paths.emplace_back(positional[i]);
-    }
-    if (a.paths.empty()) a.paths.emplace_back("-");
-    a.mode = Args::Mode::Find;
-    a.action = Args::Action::Run;
-    return a;
-  }
-  if (!find_option.empty()) return Error("option '" + find_option + "' applies to find only");
-  if (encoding_given && !ParseEncoding(*encoding_given, a.encoding))
-    return Error("unknown encoding '" + *encoding_given + "' (use utf-8 or cp1251)");
-  if (mode == "mask")
-    a.operation = Operation::MaskWordTails;
-  else if (mode == "initials")
-    a.operation = Operation::ExtractInitials;
-  else if (mode == "capitals")
-    a.operation = Operation::ExtractCapitalInitials;
-  else if (mode == "acrostic")
-    a.mode = Args::Mode::Acrostic;
-  else
-    return Error("unknown mode '" + std::string(mode) +
+
+  if (operands.empty()) return Error("missing MODE (mask, initials, capitals, acrostic or find)");
+  const ModeSpec* mode = FindMode(operands.front());
+  if (!mode)
+    return Error("unknown mode '" + std::string(operands.front()) +
                  "' (use mask, initials, capitals, acrostic or find)");
-  if (std::string error = CheckAcrostic(a, acrostic_options, nth_asked); !error.empty())
-    return Error(error);
-  if (positional.size() > 2) return Error("too many arguments; give at most one FILE");
-  if (positional.size() == 2) {
-    if (positional[1].empty())
-      return Error("FILE is empty; give a file name, or '-' for standard input");
-    a.file = std::string(positional[1]);
+  switch (mode->bit) {
+    case kMask:
+      a.operation = Operation::MaskWordTails;
+      break;
+    case kInitials:
+      a.operation = Operation::ExtractInitials;
+      break;
+    case kCapitals:
+      a.operation = Operation::ExtractCapitalInitials;
+      break;
+    case kAcrostic:
+      a.mode = Args::Mode::Acrostic;
+      break;
+    default:
+      a.mode = Args::Mode::Find;
+  }
+
+  for (const Given& g : given) {
+    const OptionSpec* spec = nullptr;
+    unsigned modes = 0;
+    for (const OptionSpec* s : g.specs) {
+      modes |= s->modes;
+      if (s->modes & mode->bit) spec = s;
+    }
+    if (!spec)
+      return Error("option '" + g.shown + "' is not for the " + mode->name + " mode (it is for " +
+                   ModeNames(modes) + ")");
+    if (std::string e = spec->take(a, g.value.value_or("")); !e.empty()) return Error(e);
+  }
+
+  operands.erase(operands.begin());
+  for (const std::string_view o : operands)
+    if (o.empty()) return Error("a FILE is empty; give a file name, or '-' for standard input");
+  if (a.mode == Args::Mode::Find) {
+    a.find.paths.assign(operands.begin(), operands.end());
+    if (a.find.paths.empty()) a.find.paths.emplace_back("-");
+    if (a.find.jobs == 0) a.find.jobs = std::max(1u, std::thread::hardware_concurrency());
+  } else {
+    if (operands.size() > 1) return Error("too many operands; give at most one FILE");
+    if (!operands.empty()) a.file = std::string(operands.front());
+  }
+
+  if (a.mode == Args::Mode::Acrostic) {
+    if (a.acrostic.fold && !a.acrostic.check) return Error("option '--fold' goes with '--check'");
+    // WORD is read in the text's encoding, as the letters it is held
+    // against are.
+    const std::string& word = a.acrostic.word;
+    if (a.acrostic.check && a.encoding == Encoding::Utf8 && !IsUtf8(word))
+      return Error("WORD is not valid UTF-8 (with --encoding=cp1251 it is read as Windows-1251)");
+    if (a.acrostic.check && LettersOf(word, a.encoding).empty())
+      return Error("WORD '" + word + "' has no letters");
   }
   a.action = Args::Action::Run;
   return a;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Command-line arguments of bukvoplet-cli.
+// Command-line arguments of bukvoplet-cli, as the table of options
+// (options.h) reads them.
 #ifndef BUKVOPLET_CLI_ARGS_H
 #define BUKVOPLET_CLI_ARGS_H
 
@@ -23,30 +24,34 @@ struct AcrosticArgs {
   bool fold = false;
 };
 
+// The options of the find mode: hidden acrostics in files and folders.
+struct FindArgs {
+  std::string language;      // "ru", "en", or empty for both
+  std::size_t top = 50;      // places shown; 0 for all
+  double max_expect = 0.05;  // places with a larger expect are not shown
+  unsigned jobs = 0;         // files searched at once; 0: one per core
+  std::optional<input::Encoding> encoding;  // forced; else told file by file
+  enum class Color { Auto, Always, Never } color = Color::Auto;
+  enum class Format { Tsv, Json } format = Format::Tsv;
+  bool show = false;               // each place's lines under it
+  std::vector<std::string> paths;  // files and folders; "-" is standard input
+};
+
 struct Args {
-  enum class Action { Run, Help, Version, UsageError } action = Action::UsageError;
+  enum class Action { Run, Help, Version, Generate, UsageError } action = Action::UsageError;
   enum class Mode { View, Acrostic, Find } mode = Mode::View;
   Operation operation = Operation::MaskWordTails;  // of Mode::View
   AcrosticArgs acrostic;
+  FindArgs find;
   Encoding encoding = Encoding::Utf8;
   bool raw = false;
   std::string file = "-";  // "-" is standard input
+  std::string generate;    // for Generate: "man" or "complete-bash"
   std::string error;       // what is wrong, for UsageError
-
-  // The options of the find mode: hidden acrostics in files and folders.
-  std::string language;            // "ru", "en", or empty for both
-  std::size_t top = 50;            // results shown
-  double max_expect = 0.05;        // places with a larger expect are not shown
-  unsigned jobs = 0;               // files searched at once; 0: one per core
-  std::optional<input::Encoding> find_encoding;  // forced; else told file by file
-  std::vector<std::string> paths;  // files and folders; "-" is standard input
 };
 
 // Reads the arguments that follow the program's name.
 Args ParseArgs(const std::vector<std::string_view>& argv);
-
-extern const char kUsage[];
-extern const char kHelp[];
 
 }  // namespace bukvoplet::cli
 

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 // bukvoplet-cli find: hidden acrostics in files and whole folders. The
 // search is the searcher's (bukvoplet/searcher.h); here are only its
-// options, its progress and its output.
+// options, its progress, its output and its summary.
 #include "find.h"
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ using find::Direction;
 // Tells what cannot be read as it comes, and on a terminal the progress.
 class Report final : public find::SearchObserver {
  public:
-  Report() : terminal_(isatty(STDERR_FILENO) == 1) {}
+  explicit Report(bool terminal) : terminal_(terminal) {}
 
   void File(const find::FileReport& report) override {
     if (report.kind != find::FileReport::Kind::Failed) return;
@@ -52,32 +53,154 @@ class Report final : public find::SearchObserver {
   bool shown_ = false;
 };
 
-std::string Rows(const std::vector<find::Place>& places) {
+// SGR colours, as grep's: file names magenta, line numbers green,
+// separators cyan, the letters read bold red.
+struct Colors {
+  const char* file = "";
+  const char* line = "";
+  const char* separator = "";
+  const char* letter = "";
+  const char* off = "";
+};
+
+Colors ColorsFor(bool on) {
+  if (!on) return {};
+  return {"\x1b[35m", "\x1b[32m", "\x1b[36m", "\x1b[1;31m", "\x1b[m"};
+}
+
+std::string Number(const char* format, double x) {
+  char s[32];
+  std::snprintf(s, sizeof s, format, x);
+  return s;
+}
+
+std::string Name(const find::Place& p) { return p.part.empty() ? p.file : p.file + ":" + p.part; }
+
+const char* Side(const find::Found& f) { return f.direction == Direction::First ? "first" : "last"; }
+
+// Code points: the width of a cell on a terminal.
+std::size_t Width(std::string_view s) {
+  std::size_t n = 0;
+  for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// The lines of a place, each letter read marked: in colour, or else in
+// brackets.
+std::string ShownLines(const find::Place& p, const Colors& c, bool color) {
   std::string out;
-  char number[32];
+  if (p.lines.empty()) return "    (its lines are too far back to show)\n\n";
+  const std::size_t digits = std::to_string(p.found.last_line).size();
+  for (std::size_t i = 0; i < p.lines.size(); ++i) {
+    std::string number = std::to_string(p.found.first_line + i);
+    number.insert(0, digits - number.size(), ' ');
+    const MarkedLine m = MarkLetter(p.lines[i], p.found.direction == Direction::Last);
+    out += "  " + std::string(c.line) + number + c.off + std::string(c.separator) + ":" + c.off +
+           " " + std::string(m.before);
+    if (!m.letter.empty()) {
+      if (color)
+        out += std::string(c.letter) + std::string(m.letter) + c.off;
+      else
+        out += "[" + std::string(m.letter) + "]";
+    }
+    out += std::string(m.after) + "\n";
+  }
+  return out + "\n";
+}
+
+std::string Tsv(const std::vector<find::Place>& places, bool show) {
+  std::string out;
   for (const find::Place& p : places) {
     const find::Found& f = p.found;
-    out += EscapeName(p.part.empty() ? p.file : p.file + ":" + p.part);
-    out += '\t' + std::to_string(f.first_line) + '\t' + std::to_string(f.last_line) + '\t';
-    out += f.direction == Direction::First ? "first" : "last";
-    out += '\t' + f.letters + '\t' + f.words + '\t';
-    std::snprintf(number, sizeof number, "%.1f", f.score);
-    out += number;
-    std::snprintf(number, sizeof number, "%.2g", p.expect);
-    out += '\t';
-    out += number;
-    out += '\n';
+    out += EscapeName(Name(p)) + '\t' + std::to_string(f.first_line) + '\t' +
+           std::to_string(f.last_line) + '\t' + Side(f) + '\t' + f.letters + '\t' + f.words +
+           '\t' + Number("%.1f", f.score) + '\t' + Number("%.2g", p.expect) + '\n';
+    if (show) out += ShownLines(p, {}, false);
   }
   return out;
+}
+
+// For a person: the columns aligned, the name and the lines joined as grep
+// joins them ("poems.txt:3-16"), in colour if asked.
+std::string Table(const std::vector<find::Place>& places, bool show, bool color) {
+  const Colors c = ColorsFor(color);
+  struct Row {
+    std::string where, side, letters, words, score, expect;
+    std::size_t where_width;
+  };
+  std::vector<Row> rows;
+  std::size_t widths[5] = {};
+  for (const find::Place& p : places) {
+    const find::Found& f = p.found;
+    const std::string name = EscapeName(Name(p));
+    const std::string lines = std::to_string(f.first_line) + "-" + std::to_string(f.last_line);
+    Row r{std::string(c.file) + name + c.off + c.separator + ":" + c.off + c.line + lines + c.off,
+          Side(f),
+          f.letters,
+          f.words,
+          Number("%.1f", f.score),
+          Number("%.2g", p.expect),
+          Width(name) + 1 + lines.size()};
+    widths[0] = std::max(widths[0], r.where_width);
+    widths[1] = std::max(widths[1], r.side.size());
+    widths[2] = std::max(widths[2], Width(r.letters));
+    widths[3] = std::max(widths[3], Width(r.words));
+    widths[4] = std::max(widths[4], r.score.size());
+    rows.push_back(std::move(r));
+  }
+  auto pad = [](std::string s, std::size_t width, std::size_t to) {
+    return s + std::string(to > width ? to - width : 0, ' ');
+  };
+  std::string out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    out += pad(r.where, r.where_width, widths[0]) + "  " + pad(r.side, r.side.size(), widths[1]) +
+           "  " + c.letter + r.letters + c.off +
+           pad("", Width(r.letters), widths[2]) + "  " + pad(r.words, Width(r.words), widths[3]) +
+           "  " + std::string(widths[4] - r.score.size(), ' ') + r.score + "  " + r.expect + "\n";
+    if (show) out += ShownLines(places[i], c, color);
+  }
+  return out;
+}
+
+std::string JsonLines(const std::vector<find::Place>& places, bool show) {
+  std::string out;
+  for (const find::Place& p : places) {
+    const find::Found& f = p.found;
+    out += "{\"file\":" + JsonString(Name(p)) + ",\"from\":" + std::to_string(f.first_line) +
+           ",\"to\":" + std::to_string(f.last_line) + ",\"side\":\"" + Side(f) +
+           "\",\"letters\":" + JsonString(f.letters) + ",\"words\":" + JsonString(f.words) +
+           ",\"score\":" + Number("%.3f", f.score) + ",\"expect\":" + Number("%.3g", p.expect);
+    if (show) {
+      out += ",\"lines\":[";
+      for (std::size_t i = 0; i < p.lines.size(); ++i)
+        out += (i ? "," : "") + JsonString(p.lines[i]);
+      out += "]";
+    }
+    out += "}\n";
+  }
+  return out;
+}
+
+bool ColorOn(FindArgs::Color color, bool terminal) {
+  if (color == FindArgs::Color::Always) return true;
+  if (color == FindArgs::Color::Never) return false;
+  const char* no_color = std::getenv("NO_COLOR");
+  return terminal && !(no_color && *no_color);
+}
+
+std::string Count(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace
 
 int RunFind(const Args& args) {
+  const FindArgs& f = args.find;
   std::vector<std::unique_ptr<find::MappedLanguage>> models;
   find::SearchOptions options;
   for (const char* name : {"ru", "en"}) {
-    if (!args.language.empty() && args.language != name) continue;
+    if (!f.language.empty() && f.language != name) continue;
     std::string error;
     auto model = find::MappedLanguage::Load(name, error);
     if (!model) {
@@ -95,15 +218,36 @@ int RunFind(const Args& args) {
         return find::TextLikelihood(*ru, utf8);
       };
     }
-  options.read.encoding = args.find_encoding;
-  options.top = args.top;
-  options.max_expect = args.max_expect;
-  options.jobs = args.jobs;
+  options.read.encoding = f.encoding;
+  options.top = f.top;
+  options.max_expect = f.max_expect;
+  options.jobs = f.jobs;
+  options.keep_lines = f.show;
 
-  Report report;
-  const find::SearchResult result = find::Search(args.paths, options, &report);
+  const bool out_terminal = isatty(STDOUT_FILENO) == 1;
+  const bool err_terminal = isatty(STDERR_FILENO) == 1;
+  const auto start = std::chrono::steady_clock::now();
+  Report report(err_terminal);
+  const find::SearchResult result = find::Search(f.paths, options, &report);
   report.Clear();
-  WriteAll(Rows(result.places));
+  const bool color = ColorOn(f.color, out_terminal);
+  if (f.format == FindArgs::Format::Json)
+    WriteAll(JsonLines(result.places, f.show), 2);
+  else if (out_terminal || color)
+    WriteAll(Table(result.places, f.show, color), 2);
+  else
+    WriteAll(Tsv(result.places, f.show), 2);
+
+  // On a terminal, what was done.
+  if (err_terminal) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Say("bukvoplet-cli: find: " + Count(result.searched, "file", "files") + " searched (" +
+        Count(result.lines, "line", "lines") + "), " + std::to_string(result.binary) +
+        " binary passed over, " + std::to_string(result.failed) + " failed; " +
+        Count(result.places.size(), "place", "places") + " listed, in " +
+        Number("%.2f", seconds) + " s\n");
+  }
   // As grep: 2 on any trouble, else 0 when something was listed, 1 when not.
   if (result.failed != 0) return 2;
   return result.places.empty() ? 1 : 0;

@@ -12,6 +12,7 @@
 #include "bukvoplet/text.h"
 #include "find.h"
 #include "io.h"
+#include "options.h"
 
 namespace {
 
@@ -124,13 +125,16 @@ int main(int argc, char** argv) {
   const Args args = bukvoplet::cli::ParseArgs(argv_list);
   switch (args.action) {
     case Args::Action::Help:
-      WriteAll(bukvoplet::cli::kHelp);
+      WriteAll(bukvoplet::cli::HelpText());
       return 0;
     case Args::Action::Version:
       WriteAll("bukvoplet-cli " BUKVOPLET_VERSION "\n");
       return 0;
+    case Args::Action::Generate:
+      WriteAll(bukvoplet::cli::Generate(args.generate, BUKVOPLET_VERSION));
+      return 0;
     case Args::Action::UsageError:
-      Say("bukvoplet-cli: " + args.error + "\n" + bukvoplet::cli::kUsage);
+      Say("bukvoplet-cli: " + args.error + "\nTry 'bukvoplet-cli --help'.\n");
       return 2;
     case Args::Action::Run:
       break;

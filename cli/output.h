@@ -15,6 +15,19 @@ namespace bukvoplet::cli {
 // Everything else, UTF-8 letters of any script included, stays as it is.
 std::string EscapeName(std::string_view name);
 
+// `text` as a JSON string, quotes included: UTF-8 as it is, the quote, the
+// backslash and control characters escaped, and each byte that is not part
+// of valid UTF-8 as U+FFFD, so that the line is valid JSON.
+std::string JsonString(std::string_view text);
+
+// Where the letter read from a line stands in it: the first letter, or the
+// last (`last`). `before` + `letter` + `after` is the line; `letter` is
+// empty when the line holds none.
+struct MarkedLine {
+  std::string_view before, letter, after;
+};
+MarkedLine MarkLetter(std::string_view line, bool last);
+
 }  // namespace bukvoplet::cli
 
 #endif  // BUKVOPLET_CLI_OUTPUT_H

@@ -1,10 +1,10 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# completion_test.sh COMPLETION CLI: loads the bash completion of
-# bukvoplet-cli as bash-completion does and checks what it offers for a
-# table of command lines, in a scratch folder with a few files in it.
+# completion_test.sh COMPLETION: loads the bash completion of bukvoplet-cli
+# as bash-completion does and checks what it offers for a table of command
+# lines, in a scratch folder with a few files in it.
 set -u
-completion=$(realpath "$1") cli=$(realpath "$2")
+completion=$(realpath "$1")
 
 source /usr/share/bash-completion/bash_completion || exit 1
 source "$completion" || exit 1
@@ -40,50 +40,59 @@ expect() {
     failures=$((failures + 1))
   fi
 }
-# expect_has LINE WORD...: completing LINE offers at least the WORDs.
-expect_has() {
-  local line=$1 got word
-  shift
-  got=" $(offered "$line") "
-  for word in "$@"; do
-    if [[ $got != *" $word "* ]]; then
-      echo "FAIL: '$line' offers [${got:1:-1}], which lacks '$word'"
-      failures=$((failures + 1))
-    fi
-  done
-}
+# The modes and options, listed here apart from the table the completion is
+# made from: a mode or an option missing from the table, or one the table
+# makes up, fails here.
+modes="acrostic capitals find initials mask"
+reading="--encoding= --generate= --help --version"
+views="$reading --raw"
+acrostic="$reading --check= --fold --last --letter="
+find_options="--color= --encoding= --format= --generate= --help --jobs= --lang= --max-expect= --show --top= --version"
+all="--check= --color= --encoding= --fold --format= --generate= --help --jobs= --lang= --last --letter= --max-expect= --raw --show --top= --version"
+sorted() { tr ' ' '\n' <<<"$1" | sort | tr '\n' ' ' | sed 's/ $//'; }
 
-# Every mode the program's help lists is offered where a mode is due, and
-# the three of the window's views always are.
-help_modes=$("$cli" --help | awk '/^[^ \t].*:$/ { m = ($0 ~ /^Modes:$/); next }
-                                  m && /^  [a-z]/ { print $1 }')
-[[ -n $help_modes ]] || { echo "FAIL: no modes in '$cli --help'"; exit 1; }
-# shellcheck disable=SC2086
-expect_has "bukvoplet-cli " mask initials capitals $help_modes
-expect_has "bukvoplet-cli --raw " $help_modes
-expect_has "bukvoplet-cli --encoding cp1251 " $help_modes
-expect_has "bukvoplet-cli --encoding=cp1251 " $help_modes
+# Where a mode is due: the modes, exactly.
+expect "bukvoplet-cli " "$modes"
+expect "bukvoplet-cli --raw " "$modes"
+expect "bukvoplet-cli --encoding cp1251 " "$modes"
+expect "bukvoplet-cli --encoding=cp1251 " "$modes"
+expect "bukvoplet-cli -j 2 " "$modes"
 expect "bukvoplet-cli ini" "initials"
 expect "bukvoplet-cli --raw ma" "mask"
+expect "bukvoplet-cli f" "find"
 # A file name never stands where the mode is due.
 expect "bukvoplet-cli verse" ""
 
-# Options, and the values of --encoding in both spellings.
-expect_has "bukvoplet-cli --" --encoding= --raw --help --version
-expect_has "bukvoplet-cli capitals --" --encoding= --raw
+# Options: all of them before the mode, each mode's own after it.
+expect "bukvoplet-cli --" "$(sorted "$all")"
+expect "bukvoplet-cli mask --" "$(sorted "$views")"
+expect "bukvoplet-cli capitals --" "$(sorted "$views")"
+expect "bukvoplet-cli acrostic --" "$(sorted "$acrostic")"
+expect "bukvoplet-cli find --" "$(sorted "$find_options")"
 expect "bukvoplet-cli --r" "--raw"
-expect "bukvoplet-cli --encoding=" "cp1251 utf-8"
-expect "bukvoplet-cli --encoding=c" "cp1251"
+
+# The values with choices, in both spellings, and as each mode takes them.
+expect "bukvoplet-cli mask --encoding=" "cp1251 utf-8"
 expect "bukvoplet-cli mask --encoding u" "utf-8"
-# A value the help names a number or a word is the user's to type.
+expect "bukvoplet-cli find --encoding=" "cp1251 koi8-r utf-16be utf-16le utf-8"
+expect "bukvoplet-cli find --encoding k" "koi8-r"
+expect "bukvoplet-cli --encoding=" "cp1251 koi8-r utf-16be utf-16le utf-8"
+expect "bukvoplet-cli find --lang=" "en ru"
+expect "bukvoplet-cli find --color " "always auto never"
+expect "bukvoplet-cli find --format=" "json tsv"
+expect "bukvoplet-cli --generate=" "complete-bash man"
+# A value that is a number or a word is the user's to type.
 expect "bukvoplet-cli acrostic --letter=" ""
 expect "bukvoplet-cli acrostic --check " ""
+expect "bukvoplet-cli find --top=" ""
+expect "bukvoplet-cli find -j " ""
 
-# After the mode: file names.
+# After the mode: file names, and folders.
 expect "bukvoplet-cli mask verse-" "verse-one.txt verse-two.txt"
 expect "bukvoplet-cli initials --raw o" "other.txt"
 expect "bukvoplet-cli capitals v" "verse-one.txt verse-two.txt verses"
 expect "bukvoplet-cli -- mask verse-o" "verse-one.txt"
+expect "bukvoplet-cli find --top 3 ve" "verse-one.txt verse-two.txt verses"
 
 if ((failures)); then
   echo "$failures completion check(s) failed"

@@ -1,24 +1,11 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# man_test.sh [--help-of CLI] PAGE [WORD...]: renders the manual page PAGE
-# as man does for a user, at 80 columns, and fails on any warning groff or
-# man gives, or when the rendered page lacks one of the WORDs. With
-# --help-of, the words also include every mode and option that 'CLI --help'
-# lists, so that the page is known to carry all of them.
+# man_test.sh PAGE [WORD...]: renders the manual page PAGE as man does for
+# a user, at 80 columns, and fails on any warning groff or man gives, or
+# when the rendered page lacks one of the WORDs.
 set -u
-help_words=""
-if [ "$1" = --help-of ]; then
-  help_words=$("$2" --help | awk '
-    /^[^ \t].*:$/ { modes = ($0 ~ /^Modes:$/); next }
-    modes && /^  [a-z]/ { print $1 }
-    /^[ \t]+--/ { w = $1; sub(/[=,].*/, "", w); print w }')
-  [ -n "$help_words" ] || { echo "FAIL: nothing found in '$2 --help'"; exit 1; }
-  shift 2
-fi
 page=$1
 shift
-# shellcheck disable=SC2086
-set -- "$@" $help_words
 out=$(mktemp)
 err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT

@@ -113,9 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"bad_option", {"mask", "--fast"}, "", "", 2, "unknown option '--fast'"},
         Case{"bad_encoding", {"mask", "--encoding=koi8-r"}, "", "", 2, "unknown encoding"},
         Case{"encoding_without_value", {"mask", "--encoding"}, "", "", 2, "needs a value"},
-        Case{"two_files", {"mask", "a", "b"}, "", "", 2, "too many arguments"},
+        Case{"two_files", {"mask", "a", "b"}, "", "", 2, "too many operands"},
         Case{"empty_file_name", {"mask", ""}, "", "", 2, "FILE is empty"},
-        Case{"usage_shown", {"nope"}, "", "", 2, "usage: bukvoplet-cli MODE"},
+        Case{"usage_shown", {"nope"}, "", "", 2, "\nTry 'bukvoplet-cli --help'.\n"},
         Case{"missing_file",
              {"mask", "/nonexistent/verse.txt"},
              "",
@@ -140,11 +140,96 @@ TEST(Cli, ReadsAFileAndOptionsEndAtDoubleDash) {
 TEST(Cli, HelpAndVersionGoToStandardOutput) {
   Result r = Cli({"--help"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_NE(r.out.find("usage: bukvoplet-cli MODE"), std::string::npos);
+  EXPECT_EQ(r.out.rfind("usage: bukvoplet-cli mask|initials|capitals [OPTION]... [FILE]\n", 0), 0u)
+      << r.out;
   EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Cli({"-h"}).out, r.out);
+  EXPECT_EQ(Cli({"find", "--help"}).out, r.out);
   r = Cli({"--version"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out.rfind("bukvoplet-cli ", 0), 0u);
+  EXPECT_EQ(r.out, "bukvoplet-cli 0.1.0\n");
+}
+
+// A usage error is one line, then where to look.
+TEST(Cli, UsageErrorsAreOneLine) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "missing MODE (mask, initials, capitals, acrostic or find)"},
+      {{"fnd"}, "unknown mode 'fnd' (use mask, initials, capitals, acrostic or find)"},
+      {{"mask", "--bogus"}, "unknown option '--bogus'"},
+      {{"mask", "-x"}, "unknown option '-x'"},
+      {{"mask", "--raw=yes"}, "option '--raw' takes no value"},
+      {{"find", "--top"}, "option '--top' needs a value"},
+      {{"find", "-j"}, "option '-j' needs a value"},
+      {{"find", "--top=x"}, "option '--top' needs a whole number, not 'x'"},
+      {{"find", "--jobs", "0"}, "option '--jobs' needs a whole number from 1, not '0'"},
+      {{"find", "--raw"}, "option '--raw' is not for the find mode (it is for mask, initials "
+                          "and capitals)"},
+      {{"capitals", "--top=3"}, "option '--top' is not for the capitals mode (it is for find)"},
+      {{"mask", "--encoding=koi8-r"}, "unknown encoding 'koi8-r' (use utf-8 or cp1251)"},
+      {{"find", "--encoding=latin1"},
+       "unknown encoding 'latin1' (use utf-8, cp1251, koi8-r, utf-16le or utf-16be)"},
+      {{"find", "--color=yes"}, "option '--color' takes auto, always or never, not 'yes'"},
+      {{"find", "--format=csv"}, "option '--format' takes tsv or json, not 'csv'"},
+      {{"--generate=zsh"}, "option '--generate' takes man or complete-bash, not 'zsh'"},
+  };
+  for (const auto& [args, message] : cases) {
+    const Result r = Cli(args);
+    EXPECT_EQ(r.exit_code, 2) << message;
+    EXPECT_EQ(r.err, "bukvoplet-cli: " + message + "\nTry 'bukvoplet-cli --help'.\n");
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// Every option with a value takes it both ways, --opt=VALUE and --opt
+// VALUE (and -j N as -jN), with the same effect.
+TEST(Cli, EveryValueBothWays) {
+  const std::string poem =
+      "Ехал грека через реку\nВидит грека в реке рак\nАх, какая же тоска!\n";
+  struct Case {
+    std::vector<std::string> joined, apart;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"acrostic", "--letter=2"}, {"acrostic", "--letter", "2"}, "хих"},
+      {{"acrostic", "--check=ЕВА"}, {"acrostic", "--check", "ЕВА"}, ""},
+      {{"acrostic", "--check=ЕВЫ"},
+       {"acrostic", "--check", "ЕВЫ"},
+       "line 3: found А, wanted Ы\nfound 3 letters, wanted 3: 1 different\n"},
+      {{"initials", "--encoding=utf-8"}, {"initials", "--encoding", "utf-8"}, "ЕгчрВгвррАкжт"},
+  };
+  for (const Case& c : cases) {
+    const Result joined = Cli(c.joined, Input(poem));
+    const Result apart = Cli(c.apart, Input(poem));
+    EXPECT_EQ(joined.out, c.out) << c.joined[1] << joined.err;
+    EXPECT_EQ(apart.out, c.out) << c.apart[1] << apart.err;
+  }
+  // find's, on a poem of Poe's: the same rows each way.
+  const std::string poe =
+      "Elizabeth it is in vain you say\n\"Love not\" — thou sayest it in so sweet a way:\n"
+      "In vain those words from thee or L.E.L.\nZantippe's talents had enforced so well:\n"
+      "Ah! if that language from thy heart arise,\nBreath it less gently forth — and veil "
+      "thine eyes.\nEndymion, recollect, when Luna tried\nTo cure his love — was cured of all "
+      "beside —\nHis follie — pride — and passion — for he died.\n";
+  const std::vector<std::vector<std::string>> ways = {
+      {"find", "--top=1", "--lang=en", "--max-expect=inf", "--jobs=2", "--format=json",
+       "--color=never", "--encoding=utf-8"},
+      {"find", "--top", "1", "--lang", "en", "--max-expect", "inf", "-j", "2", "--format",
+       "json", "--color", "never", "--encoding", "utf-8"},
+      {"find", "--top", "1", "--lang", "en", "--max-expect", "inf", "-j2", "--format", "json",
+       "--color", "never", "--encoding", "utf-8"},
+  };
+  std::string first;
+  for (const auto& args : ways) {
+    const Result r = Cli(args, Input(poe));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("{\"file\":\"-\",\"from\":1,\"to\":9,\"side\":\"first\","
+                          "\"letters\":\"ELIZABETH\",",
+                          0),
+              0u)
+        << r.out;
+    if (first.empty()) first = r.out;
+    EXPECT_EQ(r.out, first);
+  }
 }
 
 TEST(Cli, UnreadableFileIsAnError) {
@@ -224,6 +309,24 @@ TEST(Cli, LargeStreamRunsInBoundedMemory) {
   const long small = peak_kib(4);
   const long large = peak_kib(512);
   EXPECT_LT(large - small, 8 * 1024) << "peak RSS in KiB: " << small << " and " << large;
+}
+
+TEST(Cli, EachFileIsClosedOnce) {
+  // strace shows every close; a second close of the input fails with EBADF.
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace";
+  const std::string file = TempFile("closed-once.txt", "Раз два\n");
+  const std::string trace = ::testing::TempDir() + "bukvoplet_cli_closes";
+  for (const char* mode : {"mask", "acrostic"}) {
+    // (A sanitizer's leak check cannot run under strace: it is let off.)
+    const Result r = testing_support::Run({"/usr/bin/strace", "-f", "-e", "trace=close", "-o",
+                                           trace, "/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0",
+                                           kCli, mode, file});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::ifstream in(trace);
+    const std::string closes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(closes.find("close("), std::string::npos) << closes;
+    EXPECT_EQ(closes.find("EBADF"), std::string::npos) << mode << ":\n" << closes;
+  }
 }
 
 TEST(Cli, FileNamesEscapedForOneField) {

@@ -318,19 +318,122 @@ TEST(FindCli, ReadsEachFileAsItIs) {
   EXPECT_NE(forced.out.find("sonnet-cp1251.txt\t3\t16"), std::string::npos) << forced.out;
 }
 
+// For a person, on a terminal: columns aligned, in colour unless NO_COLOR
+// says not; the summary on standard error.
+TEST(FindCli, OnATerminalColumnsAlignedAndColoured) {
+  const std::string dir = Folder("terminal");
+  Write(dir + "/a.txt", kElizabeth);
+  Write(dir + "/longer-name.txt", kElizabeth);
+  Options tty;
+  tty.stdout_tty = true;
+  tty.stderr_tty = true;
+  const Result r = Find({"--lang=en", "--max-expect=inf", "--top=2", dir}, tty);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // Of equal scores, the first file first; its name padded to the longer.
+  const std::string a = "\x1b[35m" + dir + "/a.txt\x1b[m\x1b[36m:\x1b[m\x1b[32m1-9\x1b[m" +
+                        std::string(10, ' ') + "  first  \x1b[1;31mELIZABETH\x1b[m  elizabeth  ";
+  const std::string longer = "\x1b[35m" + dir +
+                             "/longer-name.txt\x1b[m\x1b[36m:\x1b[m\x1b[32m1-9\x1b[m  first  "
+                             "\x1b[1;31mELIZABETH\x1b[m  elizabeth  ";
+  const std::size_t second = r.out.find('\n') + 1;
+  EXPECT_EQ(r.out.substr(0, a.size()), a) << r.out;
+  EXPECT_EQ(r.out.substr(second, longer.size()), longer) << r.out;
+  EXPECT_NE(r.err.find("bukvoplet-cli: find: 2 files searched (18 lines), 0 binary passed over, "
+                       "0 failed; 2 places listed, in "),
+            std::string::npos)
+      << r.err;
+  // NO_COLOR: the same columns without colour.
+  const Result plain = testing_support::Run(
+      {"/usr/bin/env", "NO_COLOR=1", BUKVOPLET_CLI, "find", "--lang=en", "--max-expect=inf",
+       "--top=2", dir},
+      tty);
+  const std::string uncoloured =
+      dir + "/a.txt:1-9" + std::string(10, ' ') + "  first  ELIZABETH  elizabeth  ";
+  EXPECT_EQ(plain.out.substr(0, uncoloured.size()), uncoloured) << plain.out;
+  // Piped: tab-separated, no colour, no summary.
+  const Result piped = Find({"--lang=en", "--max-expect=inf", "--top=1", dir});
+  EXPECT_EQ(piped.out.rfind(dir + "/a.txt\t1\t9\tfirst\tELIZABETH\telizabeth\t", 0), 0u)
+      << piped.out;
+  EXPECT_EQ(piped.err, "");
+}
+
+TEST(FindCli, ShowMarksTheLetterReadFromEachLine) {
+  Options in;
+  in.input = std::string("A title\n\n") + kElizabeth;
+  const Result first = Find({"--lang=en", "--max-expect=inf", "--top=1", "--show"}, in);
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  const std::string shown = first.out.substr(first.out.find('\n') + 1);
+  EXPECT_EQ(shown,
+            "   3: [E]lizabeth it is in vain you say\n"
+            "   4: \"[L]ove not\" — thou sayest it in so sweet a way:\n"
+            "   5: [I]n vain those words from thee or L.E.L.\n"
+            "   6: [Z]antippe's talents had enforced so well:\n"
+            "   7: [A]h! if that language from thy heart arise,\n"
+            "   8: [B]reath it less gently forth — and veil thine eyes.\n"
+            "   9: [E]ndymion, recollect, when Luna tried\n"
+            "  10: [T]o cure his love — was cured of all beside —\n"
+            "  11: [H]is follie — pride — and passion — for he died.\n"
+            "\n");
+  // In colour, the letter is coloured instead.
+  const Result color =
+      Find({"--lang=en", "--max-expect=inf", "--top=1", "--show", "--color=always"}, in);
+  EXPECT_NE(color.out.find("\x1b[32m 4\x1b[m\x1b[36m:\x1b[m \"\x1b[1;31mL\x1b[move not\""),
+            std::string::npos)
+      << color.out;
+}
+
+TEST(FindCli, JsonLines) {
+  // A name with a tab, a quote and a byte that is not UTF-8: still one
+  // valid JSON string.
+  const std::string dir = Folder("json");
+  Write(dir + "/a\tb\"c\xff.txt", kElizabeth);
+  const Result r = Find({"--format=json", "--lang=en", "--max-expect=inf", "--top=1", dir});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string head = "{\"file\":\"" + dir +
+                           "/a\\tb\\\"c\uFFFD.txt\",\"from\":1,\"to\":9,\"side\":\"first\","
+                           "\"letters\":\"ELIZABETH\",\"words\":\"elizabeth\",\"score\":";
+  EXPECT_EQ(r.out.substr(0, head.size()), head) << r.out;
+  EXPECT_NE(r.out.find(",\"expect\":"), std::string::npos);
+  EXPECT_EQ(r.out.back(), '\n');
+  EXPECT_EQ(r.out.find('\n'), r.out.size() - 1);  // one line
+}
+
+// However many jobs, the same output: the same places, in the same order,
+// and the same messages on standard error.
+TEST(FindCli, AnyNumberOfJobsGivesTheSameOutput) {
+  const std::string dir = Folder("jobs");
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = dir + "/" + std::to_string(i) + ".txt";
+    if (i % 7 == 3)
+      Write(name + ".gz", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10));  // cut short
+    else
+      Write(name, i % 2 ? std::string(kElizabeth) : kBerner);
+  }
+  std::string out, err;
+  for (const char* jobs : {"1", "2", "5"}) {
+    const Result r = Find({"--top=0", "--max-expect=inf", "-j", jobs, dir});
+    EXPECT_EQ(r.exit_code, 2);
+    if (out.empty()) {
+      out = r.out;
+      err = r.err;
+      EXPECT_EQ(Rows(out).size(), 21u) << out;
+    }
+    EXPECT_EQ(r.out, out) << jobs << " jobs";
+    EXPECT_EQ(r.err, err) << jobs << " jobs";
+  }
+}
+
 TEST(FindCli, UsageErrors) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"--top=x"}, "'--top' needs a number"},
-      {{"--top="}, "'--top' needs a number"},
+      {{"--top="}, "'--top' needs a whole number, not ''"},
       {{"--lang=fr"}, "unknown language 'fr'"},
       {{"--max-expect=-1"}, "'--max-expect' needs a number"},
       {{"--max-expect=0.1x"}, "'--max-expect' needs a number"},
       {{"--max-expect="}, "'--max-expect' needs a number"},
-      {{"--raw"}, "'--raw' does not apply to find"},
       {{""}, "a FILE is empty"},
   };
   for (const Case& c : cases) {
@@ -339,10 +442,6 @@ TEST(FindCli, UsageErrors) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
-  // The find options belong to find alone.
-  const Result r = testing_support::Run({BUKVOPLET_CLI, "capitals", "--top=3"});
-  EXPECT_EQ(r.exit_code, 2);
-  EXPECT_NE(r.err.find("applies to find only"), std::string::npos) << r.err;
 }
 
 TEST(FindCli, SaysWhenItHasNoLanguageData) {

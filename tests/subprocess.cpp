@@ -18,16 +18,22 @@ namespace testing_support {
 
 Result Run(const std::vector<std::string>& argv, const Options& options) {
   int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
-  int pty_slave = -1;
-  if (options.stdout_tty) {
-    termios raw{};
-    cfmakeraw(&raw);  // no newline translation: we see the bytes as written
-    if (openpty(&out[0], &pty_slave, nullptr, &raw, nullptr)) throw std::runtime_error("pty");
-    out[1] = pty_slave;
-  } else if (pipe2(out, O_CLOEXEC)) {
-    throw std::runtime_error("pipe");
-  }
+  if (pipe2(in, O_CLOEXEC)) throw std::runtime_error("pipe");
+  // A pipe, or a pseudo-terminal with no newline translation, so that we
+  // see the bytes as written.
+  auto open_out = [](int ends[2], bool tty) {
+    if (tty) {
+      termios raw{};
+      cfmakeraw(&raw);
+      if (openpty(&ends[0], &ends[1], nullptr, &raw, nullptr)) throw std::runtime_error("pty");
+      fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+      fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+    } else if (pipe2(ends, O_CLOEXEC)) {
+      throw std::runtime_error("pipe");
+    }
+  };
+  open_out(out, options.stdout_tty);
+  open_out(err, options.stderr_tty);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {

@@ -25,8 +25,9 @@ struct Options {
   std::function<std::string()> produce;
   // Where standard output goes instead of a pipe (such as "/dev/full").
   std::string stdout_path;
-  // Standard output on a pseudo-terminal.
+  // Standard output, or standard error, on a pseudo-terminal.
   bool stdout_tty = false;
+  bool stderr_tty = false;
   bool keep_out = true;
   // When run by root, run the program as user nobody, so that file
   // permissions apply to it.

@@ -57,6 +57,14 @@ void Prune(std::vector<Ranked>& places, std::size_t limit) {
   places.resize(limit);
 }
 
+// The lines kept for showing places: the last few thousand, each to its
+// first 4 KiB.
+constexpr std::size_t kKeptLines = 4096;
+constexpr std::size_t kKeptLineBytes = 4096;
+// With lines kept, the text is given to the line reader this many lines at
+// a time, so that a place found is never further back than the lines kept.
+constexpr std::size_t kLinesAtATime = 256;
+
 // Searches the texts of one file as they are read.
 class FileScan final : public input::TextSink {
  public:
@@ -70,24 +78,49 @@ class FileScan final : public input::TextSink {
     part_ = info.name;
     reader_ = std::make_unique<LineLetters>(Encoding::Utf8, 0, true);
     scanner_ = std::make_unique<TextScanner>(options_.languages, [this](Found&& f) {
-      places.push_back({{path_, part_, std::move(f), 0}, file_, text_});
+      Ranked r{{path_, part_, std::move(f), 0, {}}, file_, text_};
+      if (options_.keep_lines) r.place.lines = KeptLines(r.place.found);
+      places.push_back(std::move(r));
     });
     breaks_ = 0;
     after_cr_ = false;
     open_line_ = false;
+    kept_.clear();
+    kept_from_ = 1;
+    line_.clear();
   }
 
   void Text(std::string_view utf8) override {
     if (utf8.empty()) return;
-    for (const char c : utf8) {
-      if (c == '\n') breaks_ += after_cr_ ? 0 : 1;
-      if (c == '\r') ++breaks_;
-      after_cr_ = c == '\r';
-    }
     open_line_ = utf8.back() != '\n' && utf8.back() != '\r';
-    reader_->Feed(utf8, [this](const LineLetter& l) {
-      scanner_->Add({l.line, l.first, l.last, {l.marked, l.letters, l.blank_before}});
-    });
+    if (!options_.keep_lines) {
+      for (const char c : utf8) {
+        if (c == '\n') breaks_ += after_cr_ ? 0 : 1;
+        if (c == '\r') ++breaks_;
+        after_cr_ = c == '\r';
+      }
+      reader_->Feed(utf8, [this](const LineLetter& l) { Line(l); });
+    } else {
+      // Each line is kept before the line reader sees the lines after it.
+      std::size_t from = 0, lines = 0;
+      for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        const bool ends = c == '\r' || (c == '\n' && !after_cr_);
+        after_cr_ = c == '\r';
+        if (!ends) {
+          if (c != '\n') Keep(c);
+          continue;
+        }
+        ++breaks_;
+        EndKeptLine();
+        if (++lines == kLinesAtATime) {
+          reader_->Feed(utf8.substr(from, i + 1 - from), [this](const LineLetter& l) { Line(l); });
+          from = i + 1;
+          lines = 0;
+        }
+      }
+      reader_->Feed(utf8.substr(from), [this](const LineLetter& l) { Line(l); });
+    }
     bytes_ += utf8.size();
     // Only the best `top` of a file can be among the best of all.
     if (options_.top != 0 && places.size() > 4 * options_.top + 1024) Prune(places, options_.top);
@@ -95,9 +128,8 @@ class FileScan final : public input::TextSink {
   }
 
   void End() override {
-    reader_->Finish([this](const LineLetter& l) {
-      scanner_->Add({l.line, l.first, l.last, {l.marked, l.letters, l.blank_before}});
-    });
+    if (options_.keep_lines && open_line_) EndKeptLine();
+    reader_->Finish([this](const LineLetter& l) { Line(l); });
     scanner_->Finish();
     scanner_.reset();
     lines += breaks_ + (open_line_ ? 1 : 0);
@@ -114,6 +146,40 @@ class FileScan final : public input::TextSink {
   std::uint64_t lines = 0;
 
  private:
+  void Line(const LineLetter& l) {
+    scanner_->Add({l.line, l.first, l.last, {l.marked, l.letters, l.blank_before}});
+  }
+
+  void Keep(char c) {
+    if (line_.size() < kKeptLineBytes) {
+      line_ += c;
+    } else if (!cut_) {
+      // Cut where a character starts, and say so.
+      while (!line_.empty() && (static_cast<unsigned char>(line_.back()) & 0xC0) == 0x80)
+        line_.pop_back();
+      if (!line_.empty()) line_.pop_back();
+      line_ += "\u2026";
+      cut_ = true;
+    }
+  }
+
+  void EndKeptLine() {
+    kept_.push_back(std::move(line_));
+    line_.clear();
+    cut_ = false;
+    if (kept_.size() > kKeptLines) {
+      kept_.pop_front();
+      ++kept_from_;
+    }
+  }
+
+  std::vector<std::string> KeptLines(const Found& f) const {
+    if (f.first_line < kept_from_ || f.last_line >= kept_from_ + kept_.size()) return {};
+    return std::vector<std::string>(
+        kept_.begin() + static_cast<std::ptrdiff_t>(f.first_line - kept_from_),
+        kept_.begin() + static_cast<std::ptrdiff_t>(f.last_line - kept_from_ + 1));
+  }
+
   const SearchOptions& options_;
   std::size_t file_;
   std::string path_;
@@ -125,6 +191,12 @@ class FileScan final : public input::TextSink {
   std::unique_ptr<TextScanner> scanner_;  // one for all languages and directions
   std::uint64_t breaks_ = 0;
   bool after_cr_ = false, open_line_ = false;
+  // With lines kept: the last lines, from line `kept_from_`, and the one
+  // being read.
+  std::deque<std::string> kept_;
+  std::uint64_t kept_from_ = 1;
+  std::string line_;
+  bool cut_ = false;
 };
 
 // One file of the walk, and what became of it.

@@ -323,6 +323,12 @@ class Decompressed final : public ByteSource {
       error = ArchiveError(archive_.get(), format_);
       return false;
     }
+    // The signature was there; if libarchive sees no compression, what
+    // follows it is too short or damaged.
+    if (archive_filter_code(archive_.get(), 0) == ARCHIVE_FILTER_NONE) {
+      error = std::string(format_) + ": damaged, or cut short";
+      return false;
+    }
     return true;
   }
   long Read(char* buffer, std::size_t n) override {
@@ -344,6 +350,16 @@ class Decompressed final : public ByteSource {
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
+}
+
+// The compression whose signature `head` starts with, or null.
+const char* Compressed(std::string_view head) {
+  if (StartsWith(head, "\x1F\x8B\x08")) return "gzip";  // deflate, the one method
+  if (head.size() >= 10 && StartsWith(head, "BZh") && head[3] >= '1' && head[3] <= '9' &&
+      (head.substr(4, 6) == "1AY&SY" || head.substr(4, 6) == "\x17\x72\x45\x38\x50\x90"))
+    return "bzip2";
+  if (StartsWith(head, std::string_view("\xFD" "7zXZ\0", 6))) return "xz";
+  return nullptr;
 }
 
 bool IsFictionBook(std::string_view head) {
@@ -381,10 +397,7 @@ class Reader {
     if (!peeked.Fill()) return Fail(peeked.error);
     const std::string& head = peeked.head();
     if (depth < 3) {
-      const char* compressed = StartsWith(head, "\x1F\x8B")                       ? "gzip"
-                               : StartsWith(head, "BZh")                          ? "bzip2"
-                               : StartsWith(head, std::string_view("\xFD" "7zXZ\0", 6)) ? "xz"
-                                                                                   : nullptr;
+      const char* compressed = Compressed(head);
       if (compressed) {
         Decompressed d(peeked, compressed);
         if (!d.Open()) return Fail(d.error);

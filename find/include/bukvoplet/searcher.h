@@ -30,6 +30,10 @@ struct SearchOptions {
   // Places whose expect is larger are left out; infinity keeps all.
   double max_expect = 0.05;
   unsigned jobs = 1;  // threads searching files at once
+  // Keep each place's lines (Place::lines), to show them. The lines of the
+  // last few thousand lines read are at hand; a line is kept to its first
+  // 4 KiB.
+  bool keep_lines = false;
 };
 
 // One place where the letters down the lines spell words.
@@ -41,6 +45,10 @@ struct Place {
   // lines searched (an E-value): Found::expect_per_line times the lines
   // searched, in each direction and language.
   double expect = 0;
+  // With SearchOptions::keep_lines: the text of its lines, from the first
+  // to the last, without their line breaks (empty when they were too far
+  // back to be at hand). A line cut at 4 KiB ends with "…".
+  std::vector<std::string> lines;
 };
 
 // What became of one file, or of an entry the walk could not look at.
