@@ -18,7 +18,8 @@
 //     one '*'; TrimBlanks gives the trimmed text itself;
 //   - the initials are the masked text with its CR LF pairs deleted (also
 //     those that a deletion brings together), then its '*' and spaces;
-//   - the capitals are exactly the initials that lowercasing changes;
+//   - the capitals are exactly the initials that lowercasing changes (in
+//     their first kCharacterPrefix code points);
 //   - with line breaks unified, each result is that of the text with every
 //     line break made CR LF, each CR LF of it then written as LF;
 //   - both the whole-string function and a stream fed in chunks give that
@@ -130,7 +131,8 @@ REFERENCE bool IsCapital(std::string_view c, Encoding e) {
   const std::string utf8 = e == Encoding::Cp1251 ? bukvoplet::Cp1251ToUtf8(c) : std::string(c);
   const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
   utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(utf8.size());
-  while (left > 0) {
+  // A character is classed by its first code points only.
+  for (std::size_t k = 0; left > 0 && k < bukvoplet::kCharacterPrefix; ++k) {
     utf8proc_int32_t cp;
     utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
     if (e == Encoding::Wtf8 && n < 0 && left >= 3 && p[0] == 0xED) n = 3, cp = 0xD800;
@@ -241,8 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bukvoplet::StreamOptions options{
       .encoding = e, .unify_line_breaks = unify, .skip_byte_order_mark = mark};
   if (unify) {
-    const std::string expected =
-        oracle::CrLfToLf(Expected(op, oracle::UnifyLineBreaks(body), e));
+    const std::string expected = oracle::CrLfToLf(Expected(op, oracle::UnifyLineBreaks(body), e));
     Check(Streamed(op, options, fast, text, seed) == expected);
   } else {
     const std::string expected = Expected(op, text, e);

@@ -252,6 +252,25 @@ TEST(LineLetters, LongLine) {
   EXPECT_EQ(lines[1], (OwnedLineLetter{2, "x", "x", "", false, 1}));
 }
 
+// A letter under more combining marks than a character's prefix holds is
+// given as that prefix, its first kCharacterPrefix code points, however the
+// text is cut: the reader never holds a whole character.
+TEST(LineLetters, LongLettersAreGivenAsTheirPrefix) {
+  ASSERT_EQ(bukvoplet::kCharacterPrefix, 32u);
+  std::string marks, shown = "Б";
+  for (int i = 0; i < 100000; ++i) marks += "\u0301";
+  for (int i = 0; i < 31; ++i) shown += "\u0301";
+  const std::string text = "Б" + marks + " слово\n— да, Б" + marks + "!\n";
+  for (const std::size_t piece : {1u, 7u, 4096u, 1u << 20}) {
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = piece; i < text.size(); i += piece) cuts.push_back(i);
+    const auto lines = ReadInPieces(text, Encoding::Utf8, 2, cuts);
+    ASSERT_EQ(lines.size(), 2u) << piece;
+    EXPECT_EQ(lines[0], (OwnedLineLetter{1, shown, "о", "с", false, 6})) << piece;
+    EXPECT_EQ(lines[1], (OwnedLineLetter{2, "д", shown, "а", true, 3})) << piece;
+  }
+}
+
 TEST(LineLetters, FinishEndsTheReader) {
   LineLetters reader;
   std::string got;

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The engine against the reference on many random texts, fed in
-// random chunks.
+// The engine and the line reader against the reference on many random
+// texts, fed in random chunks.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bukvoplet/acrostic.h"
 #include "bukvoplet/cp1251.h"
 #include "bukvoplet/text.h"
+#include "line_letters.h"
 #include "oracle.h"
 
 namespace {
@@ -116,7 +118,12 @@ std::string RandomUtf8(std::mt19937& rng) {
   std::uniform_int_distribution<std::size_t> pick(0, kUtf8Alphabet.size() - 1);
   for (int i = 0; i < len; ++i) {
     const std::string& piece = kUtf8Alphabet[pick(rng)];
-    s += piece.empty() ? std::string(1, '\0') : piece;
+    // Now and then a piece over and over: characters longer than their
+    // prefix (kCharacterPrefix code points) of marks, joiners or prepends.
+    const int times = std::uniform_int_distribution<int>(0, 15)(rng) == 0
+                          ? std::uniform_int_distribution<int>(28, 36)(rng)
+                          : 1;
+    for (int k = 0; k < times; ++k) s += piece.empty() ? std::string(1, '\0') : piece;
   }
   return s;
 }
@@ -182,6 +189,30 @@ TEST(RandomTexts, UnifiedLineBreaksReadAsCrLfAndWriteLf) {
       ASSERT_EQ(Streamed(op, text, {e, true}, rng), expected)
           << "operation " << static_cast<int>(op) << " on " << Hex(text);
     }
+  }
+}
+
+TEST(RandomTexts, LineLettersMatchReference) {
+  std::mt19937 rng(7);
+  for (int i = 0; i < 30000; ++i) {
+    const Encoding e = static_cast<Encoding>(i % 3);
+    const std::string text = e == Encoding::Cp1251 ? RandomCp1251(rng) : RandomUtf8(rng);
+    const std::size_t nth = static_cast<std::size_t>(i / 3 % 4);
+    const auto expected = oracle::ReadLineLetters(text, e, nth);
+    std::vector<bukvoplet::OwnedLineLetter> got;
+    const bukvoplet::LineLetters::Sink sink = [&](const bukvoplet::LineLetter& l) {
+      got.push_back({l.line, std::string(l.first), std::string(l.last), std::string(l.nth),
+                     l.marked, l.letters});
+    };
+    bukvoplet::LineLetters reader(e, nth, true);
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t n = std::uniform_int_distribution<std::size_t>(0, 7)(rng);
+      reader.Feed(std::string_view(text).substr(at, n), sink);
+      at += n;
+    }
+    reader.Finish(sink);
+    ASSERT_EQ(got, expected) << "encoding " << static_cast<int>(e) << ", N " << nth << " on "
+                             << Hex(text);
   }
 }
 

@@ -130,6 +130,48 @@ INSTANTIATE_TEST_SUITE_P(InvalidUtf8, Utf8Cases,
                              Case{"A \x80", "A \x80", "A\x80", "A"},
                              Case{"\xf4\x90\x80\x80", "\xf4***", "\xf4", ""}));  // above U+10FFFF
 
+std::string Repeat(std::string_view piece, std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += piece;
+  return s;
+}
+
+// A character of more than kCharacterPrefix code points is classed by its
+// first ones, and still kept whole where the operations keep it, however
+// the text is cut into chunks.
+TEST(LongCharacters, ClassedByTheirPrefixAndKeptWhole) {
+  ASSERT_EQ(bukvoplet::kCharacterPrefix, 32u);
+  const std::string acutes = Repeat("\u0301", 1000);
+  const std::string a = "A" + acutes;  // a capital under a thousand accents
+  // U+0600 goes on the character after it: here the capital is the 32nd
+  // code point of the character, then the 33rd.
+  const std::string cap32 = Repeat("\u0600", 31) + "A", cap33 = Repeat("\u0600", 32) + "A";
+  const Case cases[] = {
+      {"x " + a + " b", "x " + a + " b", "x" + a + "b", a},
+      {" \r\n" + a + "\r\n ", a, a, a},
+      {"ab" + a + " c", "a** c", "ac", ""},
+      // After held blanks, of which the tab is a word character.
+      {"x \t" + a, "x \t*", "x\t", ""},
+      {"x\r" + a + "\r\n", "x\r" + a, "x\r" + a, a},
+      {cap32 + " " + cap33, cap32 + " " + cap33, cap32 + cap33, cap32},
+      {"y " + cap33 + acutes, "y " + cap33 + acutes, "y" + cap33 + acutes, ""},
+  };
+  for (const Case& c : cases) {
+    ExpectAll(c, Encoding::Utf8, "utf-8");
+    const std::string expected[] = {c.mask, c.initials, c.capitals};
+    for (int op = 0; op < 3; ++op) {
+      for (std::size_t piece : {1, 2, 3, 7, 64, 1000}) {
+        bukvoplet::Stream s(kOps[op]);
+        std::string out;
+        for (std::size_t at = 0; at < c.input.size(); at += piece)
+          s.Feed(std::string_view(c.input).substr(at, piece), out);
+        s.Finish(out);
+        EXPECT_EQ(out, expected[op]) << "operation " << op << ", pieces of " << piece;
+      }
+    }
+  }
+}
+
 TEST(CharacterClasses, CapitalsOfTheCodePage) {
   // Exactly these bytes are capitals: A-Z, А-Я, Ё and the other Cyrillic
   // capitals of the code page.

@@ -148,11 +148,27 @@ Chars ExtractInitials(const Chars& text) {
   return s;
 }
 
+// The character `c` cut to its first kCharacterPrefix code points, by which
+// it is classed.
+std::string Prefix(const std::string& c, Encoding encoding) {
+  if (encoding == Encoding::Cp1251) return c;
+  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(c.data());
+  utf8proc_ssize_t at = 0;
+  const auto size = static_cast<utf8proc_ssize_t>(c.size());
+  for (std::size_t k = 0; k < bukvoplet::kCharacterPrefix && at < size; ++k) {
+    utf8proc_int32_t cp;
+    const utf8proc_ssize_t n = utf8proc_iterate(p + at, size - at, &cp);
+    at += n > 0 ? n : 1;
+  }
+  return c.substr(0, static_cast<std::size_t>(at));
+}
+
 Chars ExtractCapitalInitials(const Chars& text, Encoding encoding) {
   Chars s = ExtractInitials(text);
   std::size_t i = 1;
   while (i <= s.size()) {
-    if (Lower(s[i - 1], encoding) != s[i - 1])
+    const std::string prefix = Prefix(s[i - 1], encoding);
+    if (Lower(prefix, encoding) != prefix)
       ++i;
     else
       s.erase(s.begin() + static_cast<std::ptrdiff_t>(i - 1));

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The text operations written literally, kept as a reference for the
 // engine: positions counted from 1, the deletion loop searching again from
-// the start after every deletion, the capital test comparing a character with
-// its lowercase form. Slow on purpose; feed it short texts only.
+// the start after every deletion, the capital test comparing a character (its
+// first kCharacterPrefix code points) with its lowercase form. Slow on
+// purpose; feed it short texts only.
 #ifndef BUKVOPLET_REFERENCE_ORACLE_H
 #define BUKVOPLET_REFERENCE_ORACLE_H
 

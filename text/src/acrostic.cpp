@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "bukvoplet/cp1251.h"
 #include "bukvoplet/utf16.h"
+#include "segmenters.h"
 #include "utf8.h"
 
 namespace bukvoplet {
@@ -33,12 +35,9 @@ bool IsLetterCodePoint(char32_t cp) {
 
 // What utf8proc says of a code point, as the reader asks it.
 constexpr std::uint8_t kLetterFlag = 1;  // a letter (general category L*)
-// Grapheme break property Other: between two such code points there is
-// always a character boundary, whatever came before.
-constexpr std::uint8_t kPlainFlag = 2;
 // A blank: a space (Zs), a control such as the tab (Cc) or a format
 // character such as the byte order mark (Cf).
-constexpr std::uint8_t kBlankFlag = 4;
+constexpr std::uint8_t kBlankFlag = 2;
 
 bool IsBlankCodePoint(char32_t cp) {
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
@@ -52,10 +51,7 @@ bool IsBlankCodePoint(char32_t cp) {
 }
 
 std::uint8_t FlagsOf(char32_t cp) {
-  const auto c = static_cast<utf8proc_int32_t>(cp);
-  return (IsLetterCodePoint(cp) ? kLetterFlag : 0) |
-         (utf8proc_get_property(c)->boundclass == UTF8PROC_BOUNDCLASS_OTHER ? kPlainFlag : 0) |
-         (IsBlankCodePoint(cp) ? kBlankFlag : 0);
+  return (IsLetterCodePoint(cp) ? kLetterFlag : 0) | (IsBlankCodePoint(cp) ? kBlankFlag : 0);
 }
 
 // The flags of every code point of the Basic Multilingual Plane, taken from
@@ -104,7 +100,9 @@ struct Held {
 };
 
 // The reader behind LineLetters; it can also give every letter as it is
-// found, for LettersOf.
+// found, for LettersOf. UTF-8 and WTF-8 come to it as characters from the
+// core's segmenter (segmenters.h), with every line break made CR LF; in
+// Windows-1251 every byte is a character, read here.
 class Reader {
  public:
   using Sink = LineLetters::Sink;
@@ -116,7 +114,12 @@ class Reader {
         nth_(nth),
         count_letters_(count),
         letters_(Letters()),
-        each_letter_(each_letter) {}
+        each_letter_(each_letter),
+        characters_(encoding) {
+    characters_.Start(*this);
+  }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
 
   void Feed(std::string_view chunk, const Sink& sink) {
     if (finished_) return;
@@ -126,22 +129,10 @@ class Reader {
     if (encoding_ == Encoding::Cp1251) {
       FeedCp1251(p, end);
     } else {
-      chunk_begin_ = p;
-      read_end_ = end;
-      if (cluster_letter_) cluster_start_ = p;
-      if (partial_len_ > 0) p = FinishPartial(p, end);
-      if (encoding_ == Encoding::Wtf8)
-        FeedUtf8<true>(p, end);
-      else
-        FeedUtf8<false>(p, end);
-      // What the chunk holds of the letters and of the character being read
-      // is copied before the chunk goes away.
-      if (cluster_letter_ && cluster_start_ != nullptr)
-        cluster_own_.append(reinterpret_cast<const char*>(cluster_start_),
-                            static_cast<std::size_t>(read_end_ - cluster_start_));
-      cluster_start_ = nullptr;
+      chunk_ = chunk;
+      characters_.Feed(p, end);
+      chunk_ = {};
     }
-    fed_ += static_cast<std::int64_t>(chunk.size());
     first_.Keep();
     last_.Keep();
     nth_letter_.Keep();
@@ -151,18 +142,117 @@ class Reader {
   void Finish(const Sink& sink) {
     if (finished_) return;
     sink_ = &sink;
-    // An incomplete sequence at the end is invalid bytes: no letters.
-    if (partial_len_ > 0) MarkInvalid(fed_ - partial_len_);
-    partial_len_ = 0;
-    EndCluster(nullptr);
+    characters_.Finish();
     EndLine();
     finished_ = true;
     sink_ = nullptr;
   }
 
-  std::int64_t FirstInvalidOffset() const { return first_invalid_; }
+  std::int64_t FirstInvalidOffset() const { return characters_.FirstInvalidOffset(); }
+
+  // What the segmenter hands on (see masker.h for the same calls).
+  static constexpr bool kFast = false;
+  void Char(const char* p, std::size_t n, detail::Kind k) {
+    switch (k) {
+      case detail::kLF:  // every line break comes as CR LF
+        EndLine();
+        ++line_;
+        return;
+      case detail::kCR:
+      case detail::kSpace:
+      case detail::kOtherBlank:
+        return;
+      default:
+        break;
+    }
+    const std::uint8_t flags = letters_.Flags(FirstCodePoint(p, n));
+    if (flags & kLetterFlag) {
+      const bool in_chunk = p >= chunk_.data() && p < chunk_.data() + chunk_.size();
+      Letter(std::string_view(p, n), !in_chunk);
+    } else if (count_ == 0 && !(flags & kBlankFlag)) {
+      marked_ = true;
+    }
+  }
+  // Characters of one code point each, ASCII or of two bytes.
+  static constexpr bool kSimpleRuns = true;
+  void SimpleRun(const unsigned char* p, const unsigned char* end) {
+    const unsigned char* last = nullptr;  // the last letter, if any
+    std::size_t last_size = 0;
+    while (p < end) {
+      std::size_t n = 1;
+      char32_t cp = *p;
+      if (cp >= 0x80) {
+        cp = (char32_t{p[0] & 0x1Fu} << 6) | (p[1] & 0x3Fu);
+        n = 2;
+      }
+      const std::uint8_t flags = letters_.bmp[cp];
+      if (flags & kLetterFlag) {
+        if (each_letter_ != nullptr) (*each_letter_)(View(p, n));
+        ++count_;
+        if (count_ == 1) first_.Point(View(p, n));
+        if (count_ == nth_) nth_letter_.Point(View(p, n));
+        last = p;
+        last_size = n;
+      } else if (count_ == 0 && !(flags & kBlankFlag)) {
+        marked_ = true;
+      }
+      p += n;
+    }
+    if (last != nullptr) last_.Point(View(last, last_size));
+  }
+  // Blanks between the characters: spaces and controls.
+  void Blanks(const unsigned char*, std::size_t) {}
+  // The rest of a character longer than its prefix: a letter is given as
+  // its prefix.
+  void More(const char*, std::size_t) {}
+  void Finish() {}
 
  private:
+  // The core's segmenter in the input's encoding, reading for this reader.
+  class Characters {
+   public:
+    explicit Characters(Encoding encoding) : encoding_(encoding) {}
+    void Start(Reader& reader) {
+      if (encoding_ == Encoding::Wtf8)
+        wtf8_reader_ = std::make_unique<detail::Wtf8Segmenter<Reader>>(reader, true, nullptr);
+      else if (encoding_ == Encoding::Utf8)
+        utf8_reader_ = std::make_unique<detail::Utf8Segmenter<Reader>>(reader, true, nullptr);
+    }
+    void Feed(const unsigned char* p, const unsigned char* end) {
+      if (wtf8_reader_) wtf8_reader_->Feed(p, end);
+      if (utf8_reader_) utf8_reader_->Feed(p, end);
+    }
+    void Finish() {
+      if (wtf8_reader_) wtf8_reader_->Finish();
+      if (utf8_reader_) utf8_reader_->Finish();
+    }
+    std::int64_t FirstInvalidOffset() const {
+      return wtf8_reader_   ? wtf8_reader_->FirstInvalidOffset()
+             : utf8_reader_ ? utf8_reader_->FirstInvalidOffset()
+                            : -1;
+    }
+
+   private:
+    Encoding encoding_;
+    std::unique_ptr<detail::Utf8Segmenter<Reader>> utf8_reader_;
+    std::unique_ptr<detail::Wtf8Segmenter<Reader>> wtf8_reader_;
+  };
+
+  // The first code point of a character that the segmenter hands on; an
+  // invalid byte (a character of one byte that is no ASCII) gives U+FFFF,
+  // which is no letter and no blank.
+  static char32_t FirstCodePoint(const char* p, std::size_t n) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    if (b[0] < 0x80) return b[0];
+    if (n == 1) return 0xFFFF;
+    // The segmenter has checked the sequence: its lead byte says its length.
+    if (b[0] < 0xE0) return (char32_t{b[0] & 0x1Fu} << 6) | (b[1] & 0x3Fu);
+    if (b[0] < 0xF0)
+      return (char32_t{b[0] & 0x0Fu} << 12) | (char32_t{b[1] & 0x3Fu} << 6) | (b[2] & 0x3Fu);
+    return (char32_t{b[0] & 0x07u} << 18) | (char32_t{b[1] & 0x3Fu} << 12) |
+           (char32_t{b[2] & 0x3Fu} << 6) | (b[3] & 0x3Fu);
+  }
+
   void FeedCp1251(const unsigned char* p, const unsigned char* end) {
     if (each_letter_ != nullptr) {
       FeedEveryCp1251Letter(p, end);
@@ -214,145 +304,8 @@ class Reader {
     }
   }
 
-  template <bool kSurrogates>
-  void FeedUtf8(const unsigned char* p, const unsigned char* end) {
-    while (p < end) {
-      const unsigned char b = *p;
-      if (b < 0x80) {
-        if (b == '\r' || b == '\n') {
-          EndCluster(p);
-          LineBreak(b);
-        } else {
-          CodePoint(b, p, {});
-        }
-        ++p;
-        continue;
-      }
-      char32_t cp;
-      const int n = utf8::Decode<kSurrogates>(p, end, cp);
-      if (n > 0) {
-        if (kSurrogates && cp >= 0xD800 && cp <= 0xDFFF)
-          Invalid(p);  // a lone surrogate: a character of its own, not a letter
-        else
-          CodePoint(cp, p, {});
-        p += n;
-      } else if (n < 0) {
-        MarkInvalid(fed_ + (p - chunk_begin_));
-        Invalid(p);
-        ++p;
-      } else {
-        // The chunk ends inside a sequence: keep its beginning for the next.
-        partial_len_ = static_cast<int>(end - p);
-        for (int i = 0; i < partial_len_; ++i) partial_[i] = p[i];
-        read_end_ = p;
-        p = end;
-      }
-    }
-  }
-
-  // Completes the sequence that the last chunk ended inside, taking its
-  // remaining bytes from `p`. Returns where the chunk is to be read from.
-  const unsigned char* FinishPartial(const unsigned char* p, const unsigned char* end) {
-    const int had = partial_len_;
-    while (p < end) {
-      partial_[partial_len_++] = *p++;
-      char32_t cp;
-      const int n = encoding_ == Encoding::Wtf8
-                        ? utf8::Decode<true>(partial_, partial_ + partial_len_, cp)
-                        : utf8::Decode<false>(partial_, partial_ + partial_len_, cp);
-      if (n > 0) {
-        partial_len_ = 0;
-        const std::string_view before(reinterpret_cast<const char*>(partial_),
-                                      static_cast<std::size_t>(had));
-        if (cp >= 0xD800 && cp <= 0xDFFF)
-          Invalid(chunk_begin_);
-        else
-          CodePoint(cp, chunk_begin_, before);
-        return p;
-      }
-      if (n < 0) {
-        // The byte just taken broke the sequence: the bytes before it are a
-        // lead byte and continuation bytes, each invalid and no letter; it is
-        // read again as the start of what follows.
-        partial_len_ = 0;
-        MarkInvalid(fed_ - had);
-        Invalid(chunk_begin_);
-        return p - 1;
-      }
-    }
-    read_end_ = chunk_begin_;  // still incomplete: the whole chunk is in partial_
-    return p;
-  }
-
-  // A code point other than CR and LF. Its bytes are `before` (kept from
-  // the last chunk) followed by bytes of this chunk from `at`.
-  void CodePoint(char32_t cp, const unsigned char* at, std::string_view before) {
-    after_cr_ = false;
-    const std::uint8_t flags = letters_.Flags(cp);
-    if (in_cluster_) {
-      bool boundary;
-      if ((cp < 0x80 && last_cp_ < 0x80) || (flags & last_flags_ & kPlainFlag)) {
-        // Two ASCII characters other than CR LF never join, nor do two of
-        // grapheme break property Other.
-        boundary = true;
-        gb_state_ = 0;  // so that the next call starts from last_cp_ alone
-      } else {
-        boundary = utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(last_cp_),
-                                                    static_cast<utf8proc_int32_t>(cp), &gb_state_);
-      }
-      if (!boundary) {
-        last_cp_ = cp;
-        last_flags_ = flags;
-        // The code point's bytes in this chunk follow the cluster's; only
-        // bytes kept from the last chunk need adding.
-        if (cluster_letter_ && !before.empty()) cluster_own_.append(before);
-        return;
-      }
-      EndCluster(at);
-    } else {
-      gb_state_ = 0;
-    }
-    in_cluster_ = true;
-    last_cp_ = cp;
-    last_flags_ = flags;
-    cluster_letter_ = flags & kLetterFlag;
-    if (count_ == 0 && !(flags & (kLetterFlag | kBlankFlag))) marked_ = true;
-    if (cluster_letter_) {
-      cluster_own_.assign(before);
-      cluster_start_ = at;
-    }
-  }
-
-  void MarkInvalid(std::int64_t offset) {
-    if (first_invalid_ < 0) first_invalid_ = offset;
-  }
-
-  // A byte that begins no valid sequence (or a lone surrogate): a character
-  // of its own that is no letter and joins nothing.
-  void Invalid(const unsigned char* at) {
-    after_cr_ = false;
-    EndCluster(at);
-    if (count_ == 0) marked_ = true;
-  }
-
-  // Ends the character being read, whose bytes in this chunk end at `at`
-  // (null when no chunk is being read).
-  void EndCluster(const unsigned char* at) {
-    if (!in_cluster_) return;
-    in_cluster_ = false;
-    if (!cluster_letter_) return;
-    cluster_letter_ = false;
-    if (cluster_own_.empty() && cluster_start_ != nullptr) {
-      Letter(std::string_view(reinterpret_cast<const char*>(cluster_start_),
-                              static_cast<std::size_t>(at - cluster_start_)),
-             false);
-    } else {
-      if (cluster_start_ != nullptr)
-        cluster_own_.append(reinterpret_cast<const char*>(cluster_start_),
-                            static_cast<std::size_t>(at - cluster_start_));
-      Letter(cluster_own_, true);
-    }
-    cluster_start_ = nullptr;
+  static std::string_view View(const unsigned char* p, std::size_t n) {
+    return {reinterpret_cast<const char*>(p), n};
   }
 
   // A letter of the current line; `transient` when its bytes will not stay.
@@ -365,6 +318,7 @@ class Reader {
     if (count_ == nth_) take(nth_letter_);
   }
 
+  // A CR or LF of Windows-1251 text.
   void LineBreak(unsigned char b) {
     if (b == '\n' && after_cr_) {
       after_cr_ = false;  // the LF of a CR LF
@@ -397,6 +351,7 @@ class Reader {
   const EachLetter* const each_letter_;
   const Sink* sink_ = nullptr;
   bool finished_ = false;
+  std::string_view chunk_;  // the chunk being read
 
   // The line being read.
   std::uint64_t line_ = 1;
@@ -406,25 +361,9 @@ class Reader {
   // other than blanks.
   bool marks_between_ = false;
   Held first_, last_, nth_letter_;
-  bool after_cr_ = false;  // the last byte was a CR, so an LF now ends no line
+  bool after_cr_ = false;  // Windows-1251: the last byte was a CR, so an LF now ends no line
 
-  // The character (grapheme cluster) being read.
-  bool in_cluster_ = false;
-  bool cluster_letter_ = false;  // it is a letter: its bytes are gathered
-  char32_t last_cp_ = 0;
-  std::uint8_t last_flags_ = 0;
-  utf8proc_int32_t gb_state_ = 0;
-  std::string cluster_own_;                       // its bytes from earlier chunks
-  const unsigned char* cluster_start_ = nullptr;  // and from here in this chunk
-  const unsigned char* chunk_begin_ = nullptr;
-  const unsigned char* read_end_ = nullptr;  // the chunk's bytes not in partial_ end here
-
-  // The beginning of a UTF-8 sequence that the last chunk ended inside.
-  unsigned char partial_[4] = {};
-  int partial_len_ = 0;
-
-  std::int64_t fed_ = 0;             // bytes of the chunks before this one
-  std::int64_t first_invalid_ = -1;  // offset of the first invalid byte
+  Characters characters_;
 };
 
 }  // namespace

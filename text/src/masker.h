@@ -26,12 +26,15 @@ struct OutputLimit {
 // the sink as Separator(kind), Initial(bytes, kind) (a character kept as it
 // is) or Masked(bytes) (a word character behind the initial); a run of
 // separators held as blanks may come as one Separators(bytes), each byte a
-// separator.
+// separator. A character too long to be held whole comes as its prefix,
+// handed on like any other, and then More(bytes, initial, kind) for the rest
+// of its bytes, as they come.
 template <class Sink>
 class Masker {
  public:
   using SinkType = Sink;
   static constexpr bool kFast = Sink::kFast;
+  static constexpr bool kSimpleRuns = false;
 
   explicit Masker(Sink& sink, const OutputLimit* limit = nullptr) : sink_(sink), limit_(limit) {}
 
@@ -44,12 +47,18 @@ class Masker {
     }
     if (!started_) {
       started_ = true;
+      last_initial_ = true;
+      last_kind_ = k;
       sink_.Initial(p, n, k);
       return;
     }
     if (!held_.empty()) PlaceHeld();
     Place(p, n, k);
   }
+
+  // More bytes of the character last given to Char, which was too long to
+  // be held whole (and so is no blank).
+  void More(const char* p, std::size_t n) { sink_.More(p, n, last_initial_, last_kind_); }
 
   // n blanks, each a character of its own.
   void Blanks(const unsigned char* p, std::size_t n) {
@@ -99,11 +108,14 @@ class Masker {
     if (IsSeparator(k)) {
       sink_.Separator(k);
       prev_separator_ = true;
-    } else if (prev_separator_) {
-      sink_.Initial(p, n, k);
-      prev_separator_ = false;
     } else {
-      sink_.Masked(p, n);
+      last_initial_ = prev_separator_;
+      last_kind_ = k;
+      prev_separator_ = false;
+      if (last_initial_)
+        sink_.Initial(p, n, k);
+      else
+        sink_.Masked(p, n);
     }
   }
 
@@ -111,6 +123,9 @@ class Masker {
   const OutputLimit* limit_;
   bool started_ = false;
   bool prev_separator_ = false;
+  // The last character that was no separator: an initial or not, and its kind.
+  bool last_initial_ = false;
+  Kind last_kind_ = kOther;
   HeldBlanks held_;
 };
 

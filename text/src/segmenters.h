@@ -129,6 +129,18 @@ class UnicodeSegmenter {
           if (p == end) break;
         }
       }
+      if constexpr (Next::kSimpleRuns) {
+        if (!cluster_ || last_simple_) {
+          const unsigned char* const q = SimpleRunEnd(p, end);
+          if (q != p) {
+            EndCluster();
+            breaks_.Other();
+            next_.SimpleRun(p, q);
+            p = q;
+            continue;
+          }
+        }
+      }
       if (*p <= 0x20 && end - p > 1 && p[1] <= 0x20 && (!cluster_ || last_simple_)) {
         // A run of blanks: each a character of its own, but the last, on
         // which a mark behind it may go.
@@ -158,11 +170,7 @@ class UnicodeSegmenter {
       }
     }
     fed_ += end - begin;
-    // The open cluster outlives the chunk: keep its bytes.
-    if (cluster_ && !cluster_in_carry_) {
-      carry_.assign(cluster_ptr_, cluster_len_);
-      cluster_in_carry_ = true;
-    }
+    KeepCluster();
   }
 
   void Finish() {
@@ -178,8 +186,33 @@ class UnicodeSegmenter {
   // Whether the fast path may take over before byte `b`: the open cluster
   // is one simple code point that is no blank, and `b` begins a simple one.
   bool FastPathFits(unsigned char b) const {
-    if (!cluster_ || !cluster_single_ || !last_simple_ || cluster_first_cp_ <= 0x20) return false;
+    if (!cluster_ || cluster_code_points_ != 1 || !last_simple_ || cluster_first_cp_ <= 0x20)
+      return false;
     return (b > 0x20 && b < 0x80) || fast::IsFastLead(b);
+  }
+
+  // For a reader that takes simple runs: where the run of code points from
+  // p ends, each of them ASCII other than CR and LF or a two-byte sequence
+  // of a fast lead (all of a simple boundary class), and each followed by
+  // another such code point, so that each is a character of its own. The
+  // last code point of such a stretch is left to the general path, as a mark
+  // may go on it.
+  static const unsigned char* SimpleRunEnd(const unsigned char* p, const unsigned char* end) {
+    const unsigned char* r = p;
+    const unsigned char* last = p;  // where the last code point seen begins
+    while (r < end) {
+      const unsigned char b = *r;
+      if (b < 0x80) {
+        if (b == '\r' || b == '\n') break;
+        last = r++;
+      } else if (fast::IsFastLead(b) && end - r > 1 && (r[1] & 0xC0) == 0x80) {
+        last = r;
+        r += 2;
+      } else {
+        break;
+      }
+    }
+    return last;
   }
 
   // Continues the sequence that the previous chunk ended inside.
@@ -227,31 +260,52 @@ class UnicodeSegmenter {
       boundary = utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(last_cp_),
                                                   static_cast<utf8proc_int32_t>(cp), &gb_state_);
     }
+    last_cp_ = cp;
+    last_simple_ = simple;
     const char* q = reinterpret_cast<const char*>(bytes);
+    const auto len = static_cast<std::size_t>(n);
     if (boundary) {
       EndCluster();
       cluster_ = true;
       cluster_first_cp_ = cp;
-      cluster_single_ = true;
+      cluster_code_points_ = 1;
       cluster_flags_ = f;
       if (in_chunk) {
         cluster_in_carry_ = false;
         cluster_ptr_ = q;
-        cluster_len_ = static_cast<std::size_t>(n);
+        cluster_len_ = len;
       } else {
         cluster_in_carry_ = true;
-        carry_.assign(q, static_cast<std::size_t>(n));
+        carry_.assign(q, len);
       }
-    } else {
-      cluster_single_ = false;
+      return;
+    }
+    if (cluster_code_points_ < kCharacterPrefix) {
+      ++cluster_code_points_;
       cluster_flags_ |= f;
       if (cluster_in_carry_)
-        carry_.append(q, static_cast<std::size_t>(n));
+        carry_.append(q, len);
       else
-        cluster_len_ += static_cast<std::size_t>(n);  // contiguous in the chunk
+        cluster_len_ += len;  // contiguous in the chunk
+      return;
     }
-    last_cp_ = cp;
-    last_simple_ = simple;
+    // A code point beyond the character's prefix: the prefix is handed on,
+    // and the rest goes on behind it as it comes.
+    if (cluster_code_points_ == kCharacterPrefix) {
+      ++cluster_code_points_;
+      BeginLongCluster();
+    }
+    if (in_chunk && cluster_len_ > 0 && cluster_ptr_ + cluster_len_ == q) {
+      cluster_len_ += len;
+      return;
+    }
+    PassRest();
+    if (in_chunk) {
+      cluster_ptr_ = q;
+      cluster_len_ = len;
+    } else {
+      next_.More(q, len);
+    }
   }
 
   void Invalid(const unsigned char* byte, std::int64_t offset) {
@@ -261,15 +315,52 @@ class UnicodeSegmenter {
     next_.Char(reinterpret_cast<const char*>(byte), 1, kOther);
   }
 
+  Kind ClusterKind() const {
+    return cluster_code_points_ == 1         ? KindOfCodePoint(cluster_first_cp_, cluster_flags_)
+           : (cluster_flags_ & kCapitalFlag) ? kCapital
+                                             : kOther;
+  }
+
+  bool Long() const { return cluster_code_points_ > kCharacterPrefix; }
+
+  // Hands on the prefix of a character that is longer; what follows of it
+  // is then kept as cluster_ptr_ and cluster_len_ in the chunk only.
+  void BeginLongCluster() {
+    if (cluster_in_carry_)
+      next_.Char(carry_.data(), carry_.size(), ClusterKind());
+    else
+      next_.Char(cluster_ptr_, cluster_len_, ClusterKind());
+    cluster_in_carry_ = false;
+    cluster_len_ = 0;
+  }
+
+  // Hands on the bytes of a long character not yet handed on.
+  void PassRest() {
+    if (cluster_len_ > 0) next_.More(cluster_ptr_, cluster_len_);
+    cluster_len_ = 0;
+  }
+
   void EndCluster() {
     if (!cluster_) return;
     cluster_ = false;
-    const Kind k = cluster_single_ ? KindOfCodePoint(cluster_first_cp_, cluster_flags_)
-                                   : ((cluster_flags_ & kCapitalFlag) ? kCapital : kOther);
-    if (cluster_in_carry_)
-      next_.Char(carry_.data(), carry_.size(), k);
+    if (Long())
+      PassRest();
+    else if (cluster_in_carry_)
+      next_.Char(carry_.data(), carry_.size(), ClusterKind());
     else
-      next_.Char(cluster_ptr_, cluster_len_, k);
+      next_.Char(cluster_ptr_, cluster_len_, ClusterKind());
+  }
+
+  // The open character outlives the chunk: keep its prefix, or hand on what
+  // the chunk held of the rest of a long one.
+  void KeepCluster() {
+    if (!cluster_) return;
+    if (Long()) {
+      PassRest();
+    } else if (!cluster_in_carry_) {
+      carry_.assign(cluster_ptr_, cluster_len_);
+      cluster_in_carry_ = true;
+    }
   }
 
   Next& next_;
@@ -285,14 +376,17 @@ class UnicodeSegmenter {
   int partial_len_ = 0;
   std::int64_t partial_offset_ = 0;
 
-  // The cluster being read: its bytes lie in the current chunk or in carry_.
+  // The cluster being read: the bytes not yet handed on lie in the current
+  // chunk or in carry_, which holds at most a prefix.
   bool cluster_ = false;
   bool cluster_in_carry_ = false;
   const char* cluster_ptr_ = nullptr;
   std::size_t cluster_len_ = 0;
   std::string carry_;
   char32_t cluster_first_cp_ = 0;
-  bool cluster_single_ = true;
+  // Its code points, counted up to one beyond the prefix, and their flags
+  // within the prefix.
+  std::size_t cluster_code_points_ = 0;
   std::uint8_t cluster_flags_ = 0;
 
   char32_t last_cp_ = 0;

@@ -31,6 +31,7 @@ struct TrimSink {
   }
   void Initial(const char* p, std::size_t n, Kind) { out->append(p, n); }
   void Masked(const char* p, std::size_t n) { out->append(p, n); }
+  void More(const char* p, std::size_t n, bool, Kind) { out->append(p, n); }
   void Finish() {}
 };
 
@@ -55,6 +56,10 @@ struct MaskSink {
   // An initial stays as it is; every other character of a word is one '*'.
   void Initial(const char* p, std::size_t n, Kind) { out->append(p, n); }
   void Masked(const char*, std::size_t) { out->push_back('*'); }
+  // The rest of a long character goes where its prefix went.
+  void More(const char* p, std::size_t n, bool initial, Kind k) {
+    if (initial) Initial(p, n, k);
+  }
   void Finish() {}
 
   static constexpr bool kFast = true;
@@ -104,6 +109,9 @@ struct InitialsSink {
     if (k != kStar) out->append(p, n);  // '*' with a mark on it is no mask
   }
   void Masked(const char*, std::size_t) { Close(); }
+  void More(const char* p, std::size_t n, bool initial, Kind k) {
+    if (initial) Initial(p, n, k);
+  }
   void Finish() { Close(); }
 
   static constexpr bool kFast = true;
@@ -176,6 +184,9 @@ struct CapitalsSink {
     if (k == kCapital) out->append(p, n);
   }
   void Masked(const char*, std::size_t) {}
+  void More(const char* p, std::size_t n, bool initial, Kind k) {
+    if (initial) Initial(p, n, k);
+  }
   void Finish() {}
 
   static constexpr bool kFast = true;

@@ -11,8 +11,10 @@
 // on a line - blanks, punctuation, dashes, quotes, brackets, digits, symbols,
 // invalid bytes - is passed over. A letter is given as written: the bytes of
 // the whole character in the input's encoding, with its case and combining
-// marks (a decomposed Ё is one letter of two code points). In Cp1251 every
-// byte is a character, and a letter is a byte that stands for a letter.
+// marks (a decomposed Ё is one letter of two code points), or of its first
+// kCharacterPrefix code points when it has more (bukvoplet/text.h). In
+// Cp1251 every byte is a character, and a letter is a byte that stands for a
+// letter.
 //
 // The N-th letter counts letters only: in "— Ах, вот!" the 3rd letter is
 // "в". A line with fewer than N letters has no N-th letter.
@@ -55,8 +57,8 @@ struct LineLetter {
 
 // Reads the letters down the lines of a text fed in chunks of any size (a
 // chunk may end inside a line, a character or a UTF-8 sequence). Runs in
-// time linear in the input; holds at most a few characters between calls,
-// however long a line is.
+// time linear in the input; holds at most a few characters' prefixes between
+// calls, however long a line or a character is.
 class LineLetters {
  public:
   // Called once for each line that holds a letter, in the order of the lines.

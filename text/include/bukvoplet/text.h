@@ -15,13 +15,20 @@
 //   * blank:          a single code point U+0000..U+0020 (bytes 0..32 in Cp1251);
 //   * word separator: exactly space, CR or LF;
 //   * capital:        a character that lowercasing changes (some code point of
-//                     it has a different lowercase mapping);
+//                     its prefix, below, has a different lowercase mapping);
 //   * mask character: '*'. One '*' replaces a whole character.
+//
+// A character is classed by its prefix: its first kCharacterPrefix code
+// points. Only a character piled high with marks or joined pieces is longer
+// (a letter under hundreds of combining accents); it is read in bounded
+// memory, its prefix classing it, while the operations still keep all its
+// bytes where they keep it.
 //
 // All functions are pure, thread-safe, never fail and run in linear time.
 #ifndef BUKVOPLET_TEXT_H
 #define BUKVOPLET_TEXT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +38,8 @@
 namespace bukvoplet {
 
 enum class Encoding { Utf8, Wtf8, Cp1251 };
+
+inline constexpr std::size_t kCharacterPrefix = 32;
 
 enum class Operation { MaskWordTails, ExtractInitials, ExtractCapitalInitials };
 
@@ -71,7 +80,7 @@ struct StreamOptions {
 // memory: feed the text in chunks of any size (a chunk may end inside a
 // UTF-8 sequence or a character), then call Finish once. The concatenated
 // output equals Apply(operation, whole input). Memory held between calls
-// grows with the longest character and with the longest run of blanks
+// grows with the longest run of blanks
 // behind a word, which must wait to see whether anything but blanks
 // follows: about a byte for each byte of the run, like a reader of lines
 // holds its longest line (a long run of one blank, or of CR LF pairs, is

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+#include "line_letters.h"
+
+#include <utf8proc.h>
+
+#include "bukvoplet/cp1251.h"
+#include "oracle.h"
+
+namespace oracle {
+namespace {
+
+using bukvoplet::Encoding;
+
+// The first code point of character `c`, or -1 if it is an invalid byte or
+// a lone surrogate.
+utf8proc_int32_t FirstCodePoint(const std::string& c, Encoding encoding) {
+  if (encoding == Encoding::Cp1251)
+    return static_cast<utf8proc_int32_t>(
+        bukvoplet::Cp1251ToCodePoint(static_cast<unsigned char>(c[0])));
+  utf8proc_int32_t cp = -1;
+  const utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(c.data()),
+                                              static_cast<utf8proc_ssize_t>(c.size()), &cp);
+  return n > 0 ? cp : -1;
+}
+
+bool IsLetter(utf8proc_int32_t cp) {
+  if (cp < 0) return false;
+  const utf8proc_category_t c = utf8proc_category(cp);
+  return c == UTF8PROC_CATEGORY_LU || c == UTF8PROC_CATEGORY_LL || c == UTF8PROC_CATEGORY_LT ||
+         c == UTF8PROC_CATEGORY_LM || c == UTF8PROC_CATEGORY_LO;
+}
+
+bool IsBlank(utf8proc_int32_t cp) {
+  if (cp < 0) return false;
+  const utf8proc_category_t c = utf8proc_category(cp);
+  return c == UTF8PROC_CATEGORY_ZS || c == UTF8PROC_CATEGORY_CC || c == UTF8PROC_CATEGORY_CF;
+}
+
+// The character cut to its first kCharacterPrefix code points.
+std::string Prefix(const std::string& c, Encoding encoding) {
+  if (encoding == Encoding::Cp1251) return c;
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < bukvoplet::kCharacterPrefix && at < c.size(); ++k) {
+    utf8proc_int32_t cp;
+    const utf8proc_ssize_t n =
+        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(c.data() + at),
+                         static_cast<utf8proc_ssize_t>(c.size() - at), &cp);
+    at += n > 0 ? static_cast<std::size_t>(n) : 3;  // only a surrogate fails inside a character
+  }
+  return c.substr(0, at);
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.push_back(text.substr(begin, i - begin));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    begin = i + 1;
+  }
+  lines.push_back(text.substr(begin));
+  return lines;
+}
+
+std::vector<std::string> LettersOfLine(std::string_view line, Encoding encoding) {
+  std::vector<std::string> letters;
+  for (const std::string& c : Segment(line, encoding))
+    if (IsLetter(FirstCodePoint(c, encoding))) letters.push_back(Prefix(c, encoding));
+  return letters;
+}
+
+std::vector<bukvoplet::OwnedLineLetter> ReadLineLetters(std::string_view text, Encoding encoding,
+                                                        std::size_t nth) {
+  std::vector<bukvoplet::OwnedLineLetter> result;
+  const std::vector<std::string_view> lines = SplitLines(text);
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const std::vector<std::string> letters = LettersOfLine(lines[l], encoding);
+    if (letters.empty()) continue;
+    bukvoplet::OwnedLineLetter entry;
+    entry.line = l + 1;
+    entry.first = letters.front();
+    entry.last = letters.back();
+    if (nth > 0 && nth <= letters.size()) entry.nth = letters[nth - 1];
+    entry.letters = letters.size();
+    // Marked: some character before the first letter is no blank.
+    for (const std::string& c : Segment(lines[l], encoding)) {
+      const utf8proc_int32_t cp = FirstCodePoint(c, encoding);
+      if (IsLetter(cp)) break;
+      if (!IsBlank(cp)) entry.marked = true;
+    }
+    result.push_back(entry);
+  }
+  return result;
+}
+
+}  // namespace oracle
