@@ -35,8 +35,7 @@ std::vector<OwnedLineLetter> ReadInChunks(std::string_view text, Encoding encodi
                                           std::uint32_t seed) {
   std::vector<OwnedLineLetter> lines;
   const bukvoplet::LineLetters::Sink sink = [&](const bukvoplet::LineLetter& l) {
-    lines.push_back({l.line, std::string(l.first), std::string(l.last), std::string(l.nth),
-                     l.marked, l.letters, l.blank_before});
+    lines.push_back(bukvoplet::OwnedLineLetter::Of(l));
   };
   bukvoplet::LineLetters reader(encoding, nth, true);
   std::minstd_rand rng(seed | 1);

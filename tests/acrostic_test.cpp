@@ -52,8 +52,7 @@ std::vector<OwnedLineLetter> ReadInPieces(std::string_view text, Encoding encodi
                                           const std::vector<std::size_t>& cuts) {
   std::vector<OwnedLineLetter> lines;
   const LineLetters::Sink sink = [&](const LineLetter& l) {
-    lines.push_back({l.line, std::string(l.first), std::string(l.last), std::string(l.nth),
-                     l.marked, l.letters, l.blank_before});
+    lines.push_back(bukvoplet::OwnedLineLetter::Of(l));
   };
   LineLetters reader(encoding, nth, true);
   std::size_t at = 0;
@@ -160,8 +159,8 @@ TEST(LineLetters, NthLetterCountsLettersOnly) {
   // A line too short for the N-th letter still gives its first and last.
   const auto lines = ReadLineLetters(text, Encoding::Utf8, 5);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], (OwnedLineLetter{2, "Я", "Я", "", false, 1}));
-  EXPECT_EQ(lines[0], (OwnedLineLetter{1, "А", "т", "т", true, 5}));
+  EXPECT_EQ(lines[1], (OwnedLineLetter{2, "Я", "Я", "", false, 1, true, "Я", "Я", ""}));
+  EXPECT_EQ(lines[0], (OwnedLineLetter{1, "А", "т", "т", true, 5, true, "А", "т", "т"}));
 }
 
 TEST(LineLetters, TellsSeparatorsFromBlankLines) {
@@ -248,8 +247,9 @@ TEST(LineLetters, LongLine) {
   const auto lines = ReadInPieces(line + "\nx", Encoding::Utf8, 3, cuts);
   ASSERT_EQ(lines.size(), 2u);
   // And every letter of it is counted.
-  EXPECT_EQ(lines[0], (OwnedLineLetter{1, "a", "Я\u0308", "a", false, 200001}));
-  EXPECT_EQ(lines[1], (OwnedLineLetter{2, "x", "x", "", false, 1}));
+  EXPECT_EQ(lines[0],
+            (OwnedLineLetter{1, "a", "Я\u0308", "a", false, 200001, true, "a", "Я\u0308", "a"}));
+  EXPECT_EQ(lines[1], (OwnedLineLetter{2, "x", "x", "", false, 1, true, "x", "x", ""}));
 }
 
 // A letter under more combining marks than a character's prefix holds is
@@ -266,9 +266,53 @@ TEST(LineLetters, LongLettersAreGivenAsTheirPrefix) {
     for (std::size_t i = piece; i < text.size(); i += piece) cuts.push_back(i);
     const auto lines = ReadInPieces(text, Encoding::Utf8, 2, cuts);
     ASSERT_EQ(lines.size(), 2u) << piece;
-    EXPECT_EQ(lines[0], (OwnedLineLetter{1, shown, "о", "с", false, 6})) << piece;
-    EXPECT_EQ(lines[1], (OwnedLineLetter{2, "д", shown, "а", true, 3})) << piece;
+    EXPECT_EQ(lines[0], (OwnedLineLetter{1, shown, "о", "с", false, 6, true, shown, "о", "с"})) << piece;
+    EXPECT_EQ(lines[1], (OwnedLineLetter{2, "д", shown, "а", true, 3, true, "д", shown, "а"})) << piece;
   }
+}
+
+// A Latin letter that looks Cyrillic, in a word otherwise Cyrillic, reads
+// as the Cyrillic letter beside the letter as written; in any other word it
+// reads as written.
+TEST(LineLetters, LatinLookAlikesInCyrillicWordsReadAsCyrillic) {
+  struct {
+    const char* what;
+    std::string text;
+    std::string first_read, last_read, second_read;  // run together down the lines
+  } cases[] = {
+      {"capitals opening Russian words", "Pека\nHет\nMир, XX", "РНМ", "атX", "ееи"},
+      {"lower case inside and at the end", "мaмa\nкoт", "мк", "ат", "ао"},
+      {"several look-alikes and one Cyrillic letter", "TOPTы", "Т", "ы", "О"},
+      {"marks stay on the letter", "E\u0308лка", "Е\u0308", "а", "л"},
+      {"English words", "Peace\nHome", "PH", "ee", "eo"},
+      {"no Cyrillic letter in the word", "XXI век\nA\nB", "XAB", "кAB", "X"},
+      {"a letter neither Cyrillic nor a look-alike", "Pуz", "P", "z", "у"},
+      {"a word ends at any other character", "P-ека\nPе’ка", "PР", "аа", "ее"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::size_t> every_byte;
+    for (std::size_t i = 1; i < c.text.size(); ++i) every_byte.push_back(i);
+    for (const auto& cuts : {std::vector<std::size_t>{}, every_byte}) {
+      std::string first, last, second, written;
+      for (const auto& l : ReadInPieces(c.text, Encoding::Utf8, 2, cuts)) {
+        first += l.first_read;
+        last += l.last_read;
+        second += l.nth_read;
+        written += l.first;
+      }
+      EXPECT_EQ(first, c.first_read);
+      EXPECT_EQ(last, c.last_read);
+      EXPECT_EQ(second, c.second_read);
+      // The letters as written stay as written.
+      EXPECT_EQ(written, LineLettersOf(c.text, LinePick::First));
+    }
+  }
+  // Windows-1251: «Pека», its P Latin, reads «Р».
+  const auto lines = ReadLineLetters("P\xE5\xEA\xE0", Encoding::Cp1251);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].first, "P");
+  EXPECT_EQ(lines[0].first_read, "\xD0");
 }
 
 TEST(LineLetters, FinishEndsTheReader) {

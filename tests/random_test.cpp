@@ -201,8 +201,7 @@ TEST(RandomTexts, LineLettersMatchReference) {
     const auto expected = oracle::ReadLineLetters(text, e, nth);
     std::vector<bukvoplet::OwnedLineLetter> got;
     const bukvoplet::LineLetters::Sink sink = [&](const bukvoplet::LineLetter& l) {
-      got.push_back({l.line, std::string(l.first), std::string(l.last), std::string(l.nth),
-                     l.marked, l.letters});
+      got.push_back(bukvoplet::OwnedLineLetter::Of(l));
     };
     bukvoplet::LineLetters reader(e, nth, true);
     for (std::size_t at = 0; at < text.size();) {

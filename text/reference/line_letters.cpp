@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "line_letters.h"
 
+#include <unicode/uscript.h>
 #include <utf8proc.h>
 
 #include "bukvoplet/cp1251.h"
@@ -50,6 +51,26 @@ std::string Prefix(const std::string& c, Encoding encoding) {
   return c.substr(0, at);
 }
 
+// The Cyrillic letter that a Latin letter looks like, in the encoding, or
+// empty.
+std::string CyrillicLookAlike(const std::string& c, Encoding encoding) {
+  static const char* const kPairs[][2] = {
+      {"A", "А"}, {"B", "В"}, {"C", "С"}, {"E", "Е"}, {"H", "Н"}, {"K", "К"},
+      {"M", "М"}, {"O", "О"}, {"P", "Р"}, {"T", "Т"}, {"X", "Х"}, {"Y", "У"},
+      {"a", "а"}, {"b", "в"}, {"c", "с"}, {"e", "е"}, {"h", "н"}, {"k", "к"},
+      {"m", "м"}, {"o", "о"}, {"p", "р"}, {"t", "т"}, {"x", "х"}, {"y", "у"},
+  };
+  for (const auto& pair : kPairs)
+    if (c[0] == pair[0][0])
+      return encoding == Encoding::Cp1251 ? *bukvoplet::Utf8ToCp1251(pair[1]) : pair[1];
+  return {};
+}
+
+bool IsCyrillic(utf8proc_int32_t cp) {
+  UErrorCode error = U_ZERO_ERROR;
+  return cp >= 0 && uscript_getScript(cp, &error) == USCRIPT_CYRILLIC;
+}
+
 }  // namespace
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
@@ -72,19 +93,61 @@ std::vector<std::string> LettersOfLine(std::string_view line, Encoding encoding)
   return letters;
 }
 
+std::vector<std::string> LettersOfLineAsRead(std::string_view line, Encoding encoding) {
+  const Chars chars = Segment(line, encoding);
+  std::vector<std::string> letters;
+  // Word by word: a run of letters with nothing between them.
+  for (std::size_t i = 0; i < chars.size();) {
+    if (!IsLetter(FirstCodePoint(chars[i], encoding))) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    bool cyrillic = false, other = false;
+    for (; j < chars.size(); ++j) {
+      const utf8proc_int32_t cp = FirstCodePoint(chars[j], encoding);
+      if (!IsLetter(cp)) break;
+      if (IsCyrillic(cp))
+        cyrillic = true;
+      else if (CyrillicLookAlike(chars[j], encoding).empty())
+        other = true;
+    }
+    for (; i < j; ++i) {
+      std::string letter = Prefix(chars[i], encoding);
+      const std::string look_alike = CyrillicLookAlike(letter, encoding);
+      if (cyrillic && !other && !look_alike.empty()) letter = look_alike + letter.substr(1);
+      letters.push_back(letter);
+    }
+  }
+  return letters;
+}
+
 std::vector<bukvoplet::OwnedLineLetter> ReadLineLetters(std::string_view text, Encoding encoding,
                                                         std::size_t nth) {
   std::vector<bukvoplet::OwnedLineLetter> result;
   const std::vector<std::string_view> lines = SplitLines(text);
+  bool separator = false;  // a line without letters but not blank since the last entry
   for (std::size_t l = 0; l < lines.size(); ++l) {
     const std::vector<std::string> letters = LettersOfLine(lines[l], encoding);
-    if (letters.empty()) continue;
+    if (letters.empty()) {
+      for (const std::string& c : Segment(lines[l], encoding))
+        if (!IsBlank(FirstCodePoint(c, encoding))) separator = true;
+      continue;
+    }
+    const std::vector<std::string> read = LettersOfLineAsRead(lines[l], encoding);
     bukvoplet::OwnedLineLetter entry;
     entry.line = l + 1;
     entry.first = letters.front();
     entry.last = letters.back();
-    if (nth > 0 && nth <= letters.size()) entry.nth = letters[nth - 1];
+    entry.first_read = read.front();
+    entry.last_read = read.back();
+    if (nth > 0 && nth <= letters.size()) {
+      entry.nth = letters[nth - 1];
+      entry.nth_read = read[nth - 1];
+    }
     entry.letters = letters.size();
+    entry.blank_before = !separator;
+    separator = false;
     // Marked: some character before the first letter is no blank.
     for (const std::string& c : Segment(lines[l], encoding)) {
       const utf8proc_int32_t cp = FirstCodePoint(c, encoding);

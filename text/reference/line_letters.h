@@ -22,6 +22,11 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // reader gives it: the character's first kCharacterPrefix code points.
 std::vector<std::string> LettersOfLine(std::string_view line, bukvoplet::Encoding encoding);
 
+// The same letters as read: a Latin look-alike (A as А, p as р...) in a
+// word of letters that are all Cyrillic or look-alikes, one at least
+// Cyrillic, as the Cyrillic letter.
+std::vector<std::string> LettersOfLineAsRead(std::string_view line, bukvoplet::Encoding encoding);
+
 // What LineLetters gives, with the letters counted: one entry for each line
 // that holds a letter.
 std::vector<bukvoplet::OwnedLineLetter> ReadLineLetters(std::string_view text,

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "bukvoplet/cp1251.h"
+#include "bukvoplet/unicode.h"
 #include "bukvoplet/utf16.h"
 #include "segmenters.h"
 #include "utf8.h"
@@ -20,83 +21,83 @@ namespace bukvoplet {
 
 namespace {
 
-bool IsLetterCodePoint(char32_t cp) {
-  switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
-    case UTF8PROC_CATEGORY_LU:
-    case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// What utf8proc says of a code point, as the reader asks it.
-constexpr std::uint8_t kLetterFlag = 1;  // a letter (general category L*)
-// A blank: a space (Zs), a control such as the tab (Cc) or a format
-// character such as the byte order mark (Cf).
-constexpr std::uint8_t kBlankFlag = 2;
-
-bool IsBlankCodePoint(char32_t cp) {
-  switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
-    case UTF8PROC_CATEGORY_ZS:
-    case UTF8PROC_CATEGORY_CC:
-    case UTF8PROC_CATEGORY_CF:
-      return true;
-    default:
-      return false;
-  }
-}
+// What the reader asks of a code point, from bukvoplet/unicode.h.
+constexpr std::uint8_t kLetterFlag = 1;     // a letter
+constexpr std::uint8_t kBlankFlag = 2;      // a Unicode blank
+constexpr std::uint8_t kCyrillicFlag = 4;   // a Cyrillic letter
+constexpr std::uint8_t kLookAlikeFlag = 8;  // a Latin letter that looks Cyrillic
 
 std::uint8_t FlagsOf(char32_t cp) {
-  return (IsLetterCodePoint(cp) ? kLetterFlag : 0) | (IsBlankCodePoint(cp) ? kBlankFlag : 0);
+  if (unicode::IsLetter(cp))
+    return kLetterFlag | (unicode::IsCyrillic(cp) ? kCyrillicFlag : 0) |
+           (unicode::CyrillicLookAlike(cp) != 0 ? kLookAlikeFlag : 0);
+  return unicode::IsUnicodeBlank(cp) ? kBlankFlag : 0;
 }
 
-// The flags of every code point of the Basic Multilingual Plane, taken from
-// utf8proc once, and which bytes of Windows-1251 are letters and blanks.
-struct ByteLetters {
-  std::array<bool, 256> cp1251{}, cp1251_blank{};
+// The flags of every code point of the Basic Multilingual Plane and of
+// every byte of Windows-1251, taken once.
+struct LetterTables {
+  std::array<std::uint8_t, 256> cp1251{};
   std::array<std::uint8_t, 0x10000> bmp{};
-  ByteLetters() {
-    for (int b = 0; b < 256; ++b) {
-      cp1251[b] = IsLetterCodePoint(Cp1251ToCodePoint(static_cast<unsigned char>(b)));
-      cp1251_blank[b] = IsBlankCodePoint(Cp1251ToCodePoint(static_cast<unsigned char>(b)));
-    }
+  LetterTables() {
+    for (int b = 0; b < 256; ++b)
+      cp1251[b] = FlagsOf(Cp1251ToCodePoint(static_cast<unsigned char>(b)));
     for (char32_t cp = 0; cp < 0x10000; ++cp) bmp[cp] = FlagsOf(cp);
   }
   std::uint8_t Flags(char32_t cp) const { return cp < 0x10000 ? bmp[cp] : FlagsOf(cp); }
 };
 
-const ByteLetters& Letters() {
-  static const ByteLetters letters;
-  return letters;
+const LetterTables& Tables() {
+  static const LetterTables tables;
+  return tables;
 }
 
-// A letter kept from one Feed to the next: a view into the chunk while that
-// is being read, copied into `own` when the chunk goes away.
+// A letter kept from one Feed to the next, as written and as read: a view
+// into the chunk while that is being read, copied into `own` when the chunk
+// goes away. The letter as read differs only for a Latin look-alike in a
+// Cyrillic word, and is then made in `read_own`.
 struct Held {
-  std::string own;
+  std::string own, read_own;
   std::string_view view;
   bool in_chunk = false;
+  bool read_differs = false;
 
   void Point(std::string_view v) {
     view = v;
     in_chunk = true;
+    read_differs = false;
   }
   void Copy(std::string_view v) {
     own.assign(v);
     view = own;
     in_chunk = false;
+    read_differs = false;
   }
   void Keep() {
-    if (in_chunk) Copy(view);
+    if (in_chunk) {
+      own.assign(view);
+      view = own;
+      in_chunk = false;
+    }
   }
   void Clear() {
     view = {};
     in_chunk = false;
+    read_differs = false;
   }
+  // Reads the letter, a Latin look-alike, as the Cyrillic letter it looks
+  // like: its first byte replaced, what goes on it kept.
+  void ReadAsCyrillic(Encoding encoding) {
+    const char32_t cyrillic = unicode::CyrillicLookAlike(static_cast<unsigned char>(view[0]));
+    read_own.clear();
+    if (encoding == Encoding::Cp1251)
+      read_own.push_back(static_cast<char>(CodePointToCp1251(cyrillic)));
+    else
+      utf8::Append(read_own, cyrillic);
+    read_own.append(view.substr(1));
+    read_differs = true;
+  }
+  std::string_view read() const { return read_differs ? std::string_view(read_own) : view; }
 };
 
 // The reader behind LineLetters; it can also give every letter as it is
@@ -113,7 +114,7 @@ class Reader {
       : encoding_(encoding),
         nth_(nth),
         count_letters_(count),
-        letters_(Letters()),
+        tables_(Tables()),
         each_letter_(each_letter),
         characters_(encoding) {
     characters_.Start(*this);
@@ -161,23 +162,18 @@ class Reader {
       case detail::kCR:
       case detail::kSpace:
       case detail::kOtherBlank:
+        EndWord();
         return;
       default:
         break;
     }
-    const std::uint8_t flags = letters_.Flags(FirstCodePoint(p, n));
-    if (flags & kLetterFlag) {
-      const bool in_chunk = p >= chunk_.data() && p < chunk_.data() + chunk_.size();
-      Letter(std::string_view(p, n), !in_chunk);
-    } else if (count_ == 0 && !(flags & kBlankFlag)) {
-      marked_ = true;
-    }
+    const std::uint8_t flags = tables_.Flags(FirstCodePoint(p, n));
+    const bool in_chunk = p >= chunk_.data() && p < chunk_.data() + chunk_.size();
+    Character(flags, std::string_view(p, n), !in_chunk);
   }
   // Characters of one code point each, ASCII or of two bytes.
   static constexpr bool kSimpleRuns = true;
   void SimpleRun(const unsigned char* p, const unsigned char* end) {
-    const unsigned char* last = nullptr;  // the last letter, if any
-    std::size_t last_size = 0;
     while (p < end) {
       std::size_t n = 1;
       char32_t cp = *p;
@@ -185,23 +181,12 @@ class Reader {
         cp = (char32_t{p[0] & 0x1Fu} << 6) | (p[1] & 0x3Fu);
         n = 2;
       }
-      const std::uint8_t flags = letters_.bmp[cp];
-      if (flags & kLetterFlag) {
-        if (each_letter_ != nullptr) (*each_letter_)(View(p, n));
-        ++count_;
-        if (count_ == 1) first_.Point(View(p, n));
-        if (count_ == nth_) nth_letter_.Point(View(p, n));
-        last = p;
-        last_size = n;
-      } else if (count_ == 0 && !(flags & kBlankFlag)) {
-        marked_ = true;
-      }
+      Character(tables_.bmp[cp], View(p, n), false);
       p += n;
     }
-    if (last != nullptr) last_.Point(View(last, last_size));
   }
   // Blanks between the characters: spaces and controls.
-  void Blanks(const unsigned char*, std::size_t) {}
+  void Blanks(const unsigned char*, std::size_t) { EndWord(); }
   // The rest of a character longer than its prefix: a letter is given as
   // its prefix.
   void More(const char*, std::size_t) {}
@@ -253,86 +238,125 @@ class Reader {
            (char32_t{b[2] & 0x3Fu} << 6) | (b[3] & 0x3Fu);
   }
 
+  static std::string_view View(const unsigned char* p, std::size_t n) {
+    return {reinterpret_cast<const char*>(p), n};
+  }
+
   void FeedCp1251(const unsigned char* p, const unsigned char* end) {
-    if (each_letter_ != nullptr) {
-      FeedEveryCp1251Letter(p, end);
-      return;
-    }
     while (p < end) {
-      // The part of a line in this chunk; the letters between its first (and
-      // N-th) and its last need no look.
       const unsigned char* const e = LineEnd(p, end);
       if (p < e) {
         after_cr_ = false;
-        for (; p < e && (count_ == 0 || count_ < nth_); ++p)
-          if (letters_.cp1251[*p])
-            Letter(std::string_view(reinterpret_cast<const char*>(p), 1), false);
-          else if (count_ == 0 && !letters_.cp1251_blank[*p])
-            marked_ = true;
-        const unsigned char* r = e;
-        while (r > p && !letters_.cp1251[r[-1]]) --r;
-        if (r > p) last_.Point(std::string_view(reinterpret_cast<const char*>(r - 1), 1));
-        if (count_letters_)
-          for (const unsigned char* q = p; q < r; ++q) count_ += letters_.cp1251[*q];
+        Cp1251LinePart(p, e);
         p = e;
       }
-      if (p < end) LineBreak(*p++);
+      if (p == end) break;
+      const unsigned char b = *p++;
+      if (b == '\n' && after_cr_) {
+        after_cr_ = false;  // the LF of a CR LF
+        continue;
+      }
+      after_cr_ = b == '\r';
+      EndLine();
+      ++line_;
     }
   }
 
   // Where the line that `p` is in ends: its CR or LF, or `end`.
   static const unsigned char* LineEnd(const unsigned char* p, const unsigned char* end) {
-    const auto n = static_cast<std::size_t>(end - p);
-    const void* lf = std::memchr(p, '\n', n);
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
     const auto* e = lf != nullptr ? static_cast<const unsigned char*>(lf) : end;
     const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(e - p));
     return cr != nullptr ? static_cast<const unsigned char*>(cr) : e;
   }
 
-  void FeedEveryCp1251Letter(const unsigned char* p, const unsigned char* end) {
-    for (; p < end; ++p) {
-      const unsigned char b = *p;
-      if (b == '\r' || b == '\n') {
-        LineBreak(b);
-        continue;
-      }
-      after_cr_ = false;
-      if (letters_.cp1251[b])
-        Letter(std::string_view(reinterpret_cast<const char*>(p), 1), false);
-      else if (count_ == 0 && !letters_.cp1251_blank[b])
-        marked_ = true;
-    }
-  }
-
-  static std::string_view View(const unsigned char* p, std::size_t n) {
-    return {reinterpret_cast<const char*>(p), n};
-  }
-
-  // A letter of the current line; `transient` when its bytes will not stay.
-  void Letter(std::string_view letter, bool transient) {
-    if (each_letter_ != nullptr) (*each_letter_)(letter);
-    ++count_;
-    auto take = [&](Held& h) { transient ? h.Copy(letter) : h.Point(letter); };
-    if (count_ == 1) take(first_);
-    take(last_);
-    if (count_ == nth_) take(nth_letter_);
-  }
-
-  // A CR or LF of Windows-1251 text.
-  void LineBreak(unsigned char b) {
-    if (b == '\n' && after_cr_) {
-      after_cr_ = false;  // the LF of a CR LF
+  // The part [p, e) of a line in a Windows-1251 chunk. Its characters are
+  // looked at one by one only until the first and the N-th letter, and the
+  // words they are in, are known; of the rest only the last letter and its
+  // word, found from the end, count (and the letters, when asked).
+  void Cp1251LinePart(const unsigned char* p, const unsigned char* const e) {
+    const auto& flags = tables_.cp1251;
+    const bool every = each_letter_ != nullptr;
+    for (; p < e && (every || count_ == 0 || count_ < nth_ ||
+                     (in_word_ && (pending_ & (kFirst | kNth)) != 0));
+         ++p)
+      Character(flags[*p], View(p, 1), false);
+    if (p == e) return;
+    const unsigned char* r = e;  // just after the last letter
+    while (r > p && !(flags[r[-1]] & kLetterFlag)) --r;
+    if (r == p) {  // no letter: the word ends here
+      EndWord();
       return;
     }
-    after_cr_ = b == '\r';
-    EndLine();
-    ++line_;
+    const unsigned char* s = r - 1;  // where the last letter's word begins
+    while (s > p && (flags[s[-1]] & kLetterFlag)) --s;
+    if (s > p || !in_word_) {
+      EndWord();
+      in_word_ = true;
+      word_cyrillic_ = word_other_ = false;
+      pending_ = 0;
+    }
+    for (const unsigned char* q = s; q < r; ++q) {
+      word_cyrillic_ |= (flags[*q] & kCyrillicFlag) != 0;
+      word_other_ |= !(flags[*q] & (kCyrillicFlag | kLookAlikeFlag));
+    }
+    if (count_letters_)
+      for (const unsigned char* q = p; q < r; ++q) count_ += flags[*q] & kLetterFlag;
+    last_.Point(View(r - 1, 1));
+    if (flags[r[-1]] & kLookAlikeFlag)
+      pending_ |= kLast;
+    else
+      pending_ &= ~kLast;
+    if (r < e) EndWord();
+  }
+
+  // A character of the line being read, with its flags; `transient` when
+  // its bytes will not stay.
+  void Character(std::uint8_t flags, std::string_view c, bool transient) {
+    if (!(flags & kLetterFlag)) {
+      EndWord();
+      if (count_ == 0 && !(flags & kBlankFlag)) marked_ = true;
+      return;
+    }
+    if (each_letter_ != nullptr) (*each_letter_)(c);
+    if (!in_word_) {
+      in_word_ = true;
+      word_cyrillic_ = word_other_ = false;
+      pending_ = 0;
+    }
+    word_cyrillic_ |= (flags & kCyrillicFlag) != 0;
+    word_other_ |= !(flags & (kCyrillicFlag | kLookAlikeFlag));
+    ++count_;
+    const auto take = [&](Held& h, unsigned bit) {
+      transient ? h.Copy(c) : h.Point(c);
+      if (flags & kLookAlikeFlag)
+        pending_ |= bit;
+      else
+        pending_ &= ~bit;
+    };
+    if (count_ == 1) take(first_, kFirst);
+    if (count_ == nth_) take(nth_letter_, kNth);
+    take(last_, kLast);
+  }
+
+  // The word being read has ended: its look-alikes read as Cyrillic if every
+  // other letter of it is Cyrillic or a look-alike, and one at least is
+  // Cyrillic.
+  void EndWord() {
+    if (!in_word_) return;
+    in_word_ = false;
+    if (pending_ == 0 || !word_cyrillic_ || word_other_) return;
+    if (pending_ & kFirst) first_.ReadAsCyrillic(encoding_);
+    if (pending_ & kNth) nth_letter_.ReadAsCyrillic(encoding_);
+    if (pending_ & kLast) last_.ReadAsCyrillic(encoding_);
   }
 
   void EndLine() {
+    EndWord();
     if (count_ > 0) {
       (*sink_)(LineLetter{line_, first_.view, last_.view, nth_letter_.view, marked_,
-                          count_letters_ ? count_ : 0, !marks_between_});
+                          count_letters_ ? count_ : 0, !marks_between_, first_.read(),
+                          last_.read(), nth_letter_.read()});
       marks_between_ = false;
     } else if (marked_) {
       marks_between_ = true;
@@ -344,10 +368,13 @@ class Reader {
     nth_letter_.Clear();
   }
 
+  // The letters held that are look-alikes in the word being read.
+  static constexpr unsigned kFirst = 1, kNth = 2, kLast = 4;
+
   const Encoding encoding_;
   const std::size_t nth_;
   const bool count_letters_;  // LineLetter::letters asked for
-  const ByteLetters& letters_;
+  const LetterTables& tables_;
   const EachLetter* const each_letter_;
   const Sink* sink_ = nullptr;
   bool finished_ = false;
@@ -362,6 +389,12 @@ class Reader {
   bool marks_between_ = false;
   Held first_, last_, nth_letter_;
   bool after_cr_ = false;  // Windows-1251: the last byte was a CR, so an LF now ends no line
+
+  // The word being read: a run of letters with no other character between.
+  bool in_word_ = false;
+  bool word_cyrillic_ = false;  // it holds a Cyrillic letter
+  bool word_other_ = false;     // and one that is neither Cyrillic nor a look-alike
+  unsigned pending_ = 0;        // kFirst, kNth, kLast: those held that are look-alikes in it
 
   Characters characters_;
 };
@@ -382,12 +415,24 @@ void LineLetters::Feed(std::string_view chunk, const Sink& sink) { impl_->Feed(c
 void LineLetters::Finish(const Sink& sink) { impl_->Finish(sink); }
 std::int64_t LineLetters::FirstInvalidOffset() const { return impl_->FirstInvalidOffset(); }
 
+OwnedLineLetter OwnedLineLetter::Of(const LineLetter& l) {
+  return {l.line,
+          std::string(l.first),
+          std::string(l.last),
+          std::string(l.nth),
+          l.marked,
+          l.letters,
+          l.blank_before,
+          std::string(l.first_read),
+          std::string(l.last_read),
+          std::string(l.nth_read)};
+}
+
 std::vector<OwnedLineLetter> ReadLineLetters(std::string_view text, Encoding encoding,
                                              std::size_t nth) {
   std::vector<OwnedLineLetter> lines;
   const LineLetters::Sink sink = [&](const LineLetter& l) {
-    lines.push_back({l.line, std::string(l.first), std::string(l.last), std::string(l.nth),
-                     l.marked, l.letters, l.blank_before});
+    lines.push_back(OwnedLineLetter::Of(l));
   };
   LineLetters reader(encoding, nth, true);
   reader.Feed(text, sink);
@@ -461,8 +506,11 @@ std::string LetterKey(std::string_view letter, Encoding encoding, bool fold) {
         continue;
     }
     first = false;
-    if (fold && cp == 0x0451) cp = 0x0435;  // ё as е
-    if (fold && cp == 0x0439) cp = 0x0438;  // й as и
+    if (fold) {
+      if (cp == 0x0451) cp = 0x0435;  // ё as е
+      if (cp == 0x0439) cp = 0x0438;  // й as и
+      cp = static_cast<utf8proc_int32_t>(unicode::FoldPreReform(static_cast<char32_t>(cp)));
+    }
     utf8::Append(key, static_cast<char32_t>(cp));
   }
   std::free(mapped);

@@ -4,6 +4,7 @@
 #include <utf8proc.h>
 
 #include "bukvoplet/cp1251.h"
+#include "bukvoplet/unicode.h"
 
 namespace bukvoplet::detail {
 namespace {
@@ -42,7 +43,7 @@ std::uint8_t CodePointFlagsSlow(char32_t cp) {
   const auto c = static_cast<utf8proc_int32_t>(cp);
   std::uint8_t f = 0;
   if (IsSimpleBoundClass(utf8proc_get_property(c)->boundclass)) f |= kSimpleFlag;
-  if (utf8proc_tolower(c) != c) f |= kCapitalFlag;
+  if (unicode::IsCapital(cp)) f |= kCapitalFlag;
   return f;
 }
 

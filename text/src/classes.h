@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "bukvoplet/unicode.h"
+
 namespace bukvoplet::detail {
 
 // What the operations need to know of one character.
@@ -52,7 +54,7 @@ inline std::uint8_t CodePointFlags(const Tables& t, char32_t cp) {
 
 // Kind of the character that is the one code point `cp` with flags `f`.
 constexpr Kind KindOfCodePoint(char32_t cp, std::uint8_t f) {
-  if (cp <= 0x20) {
+  if (unicode::IsAsciiBlank(cp)) {
     if (cp == 0x20) return kSpace;
     if (cp == 0x0D) return kCR;
     if (cp == 0x0A) return kLF;

@@ -86,7 +86,7 @@ class Cp1251Segmenter {
       const Kind k = kinds[*p];
       if (IsBlank(k)) {  // the high half holds no blank
         const unsigned char* q = p + 1;
-        while (q < end && *q <= 0x20) ++q;
+        while (q < end && unicode::IsAsciiBlank(*q)) ++q;
         breaks_.Blanks(p, static_cast<std::size_t>(q - p));
         p = q - 1;
       } else {
@@ -141,11 +141,12 @@ class UnicodeSegmenter {
           }
         }
       }
-      if (*p <= 0x20 && end - p > 1 && p[1] <= 0x20 && (!cluster_ || last_simple_)) {
+      if (unicode::IsAsciiBlank(*p) && end - p > 1 && unicode::IsAsciiBlank(p[1]) &&
+          (!cluster_ || last_simple_)) {
         // A run of blanks: each a character of its own, but the last, on
         // which a mark behind it may go.
         const unsigned char* q = p + 2;
-        while (q < end && *q <= 0x20) ++q;
+        while (q < end && unicode::IsAsciiBlank(*q)) ++q;
         EndCluster();
         breaks_.Blanks(p, static_cast<std::size_t>(q - 1 - p));
         p = q - 1;

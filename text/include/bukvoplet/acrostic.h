@@ -47,12 +47,20 @@ struct LineLetter {
   // mark; an invalid byte is no blank.
   bool marked = false;
   // The letters on the line, if the reader was asked to count them (0 if
-  // not: Windows-1251 text is read faster without).
+  // not).
   std::size_t letters = 0;
   // The lines without letters between the last line with a letter (or the
   // start of the text) and this one, if any, hold nothing but blanks: they
   // are spacing, not a separator such as "%" or "* * *".
   bool blank_before = true;
+  // The same three letters as read: a Latin letter that looks like a
+  // Cyrillic one (bukvoplet::unicode::CyrillicLookAlike) in a word whose
+  // other letters are Cyrillic or such look-alikes, one at least Cyrillic,
+  // reads as the Cyrillic letter (the Latin P of «Pека» as Р, with whatever
+  // marks go on it); every other letter as written.
+  std::string_view first_read;
+  std::string_view last_read;
+  std::string_view nth_read;
 };
 
 // Reads the letters down the lines of a text fed in chunks of any size (a
@@ -96,7 +104,11 @@ struct OwnedLineLetter {
   bool marked = false;
   std::size_t letters = 0;
   bool blank_before = true;
+  std::string first_read;
+  std::string last_read;
+  std::string nth_read;
 
+  static OwnedLineLetter Of(const LineLetter& l);
   bool operator==(const OwnedLineLetter&) const = default;
 };
 
@@ -131,7 +143,8 @@ std::vector<std::string> LettersOf(std::string_view text, Encoding encoding = En
 // case folded, and without the combining marks that composition leaves
 // apart (a stress mark on a Cyrillic vowel). Е with a diaeresis is Ё and И
 // with a breve is Й, however they are written; with `fold`, Ё counts as Е
-// and Й as И, as in much print.
+// and Й as И, as in much print, and the letters of the old spelling as
+// today's replace them (І as И, Ѣ as Е, Ѳ as Ф, Ѵ as И).
 std::string LetterKey(std::string_view letter, Encoding encoding = Encoding::Utf8,
                       bool fold = false);
 
