@@ -266,8 +266,10 @@ TEST(LineLetters, LongLettersAreGivenAsTheirPrefix) {
     for (std::size_t i = piece; i < text.size(); i += piece) cuts.push_back(i);
     const auto lines = ReadInPieces(text, Encoding::Utf8, 2, cuts);
     ASSERT_EQ(lines.size(), 2u) << piece;
-    EXPECT_EQ(lines[0], (OwnedLineLetter{1, shown, "о", "с", false, 6, true, shown, "о", "с"})) << piece;
-    EXPECT_EQ(lines[1], (OwnedLineLetter{2, "д", shown, "а", true, 3, true, "д", shown, "а"})) << piece;
+    EXPECT_EQ(lines[0], (OwnedLineLetter{1, shown, "о", "с", false, 6, true, shown, "о", "с"}))
+        << piece;
+    EXPECT_EQ(lines[1], (OwnedLineLetter{2, "д", shown, "а", true, 3, true, "д", shown, "а"}))
+        << piece;
   }
 }
 

@@ -355,8 +355,8 @@ class Reader {
     EndWord();
     if (count_ > 0) {
       (*sink_)(LineLetter{line_, first_.view, last_.view, nth_letter_.view, marked_,
-                          count_letters_ ? count_ : 0, !marks_between_, first_.read(),
-                          last_.read(), nth_letter_.read()});
+                          count_letters_ ? count_ : 0, !marks_between_, first_.read(), last_.read(),
+                          nth_letter_.read()});
       marks_between_ = false;
     } else if (marked_) {
       marks_between_ = true;
