@@ -110,9 +110,24 @@ void InitialiseApplication(QApplication& app) {
                               QStringLiteral("DejaVu Sans Mono")});
 }
 
+QStringList FilesToOpen(const QStringList& arguments) {
+  QStringList files;
+  bool options = true;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    if (options && arguments[i] == QStringLiteral("--")) {
+      options = false;
+      continue;
+    }
+    files << arguments[i];
+  }
+  return files;
+}
+
 int RunApplication(QApplication& app) {
   InitialiseApplication(app);
   TForm1 form;
   ShowMainWindow(form, ShowModeForCommand(StartupShowCommand()));
+  const QStringList files = FilesToOpen(QCoreApplication::arguments());
+  if (!files.isEmpty()) form.OpenFiles(files);
   return app.exec();  // 0 once the window has closed: nothing asks for another status
 }

@@ -5,6 +5,7 @@
 #define BUKVOPLET_APP_APPLICATION_H
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <new>
@@ -76,9 +77,15 @@ void ShowMainWindow(QWidget& window, ShowMode mode);
 // program icon, and stand-ins for the window's fonts where those are missing.
 void InitialiseApplication(QApplication& app);
 
+// The files the program is started with, from its arguments (the first is
+// the program): all of them, but a first "--" that ends the options (the
+// program has none) and lets a file's name begin with "-".
+QStringList FilesToOpen(const QStringList& arguments);
+
 // The whole program after the application object exists: creates the main
-// window, shows it and runs the event loop until the window is closed.
-// Returns the exit status, which is 0.
+// window, shows it, opens the files it was started with into the input box
+// and runs the event loop until the window is closed. Returns the exit
+// status, which is 0.
 int RunApplication(QApplication& app);
 
 #endif  // BUKVOPLET_APP_APPLICATION_H

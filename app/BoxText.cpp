@@ -363,9 +363,11 @@ QString ApplyView(TextView view, const QTextDocument& document) {
                  static_cast<qsizetype>(result.size()));
 }
 
-bool ReplaceBoxText(QPlainTextEdit& box, const QString& text) {
+namespace {
+
+// ReplaceBoxText, whatever the box shows.
+void WriteBoxText(QPlainTextEdit& box, const QString& text) {
   const QTextDocument& shown = *box.document();
-  if (Shows(shown, text)) return false;
   const QTextOption::WrapMode wrap =
       HasLongWord(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
 
@@ -431,7 +433,18 @@ bool ReplaceBoxText(QPlainTextEdit& box, const QString& text) {
   const ScrollBarShown bar(box);
   ShowDocument(box, next);
   layout->Shown();
+}
+
+}  // namespace
+
+bool ReplaceBoxText(QPlainTextEdit& box, const QString& text) {
+  if (Shows(*box.document(), text)) return false;
+  WriteBoxText(box, text);
   return true;
+}
+
+void RefitBoxText(QPlainTextEdit& box) {
+  if (HasPieces(*box.document())) WriteBoxText(box, BoxText(*box.document()));
 }
 
 ScrollBarShown::ScrollBarShown(QAbstractScrollArea& box)

@@ -64,6 +64,10 @@ QString GroupLines(const QString& text);
 // wrap it (in its fixed-pitch font), which BoxText and SelectedText join.
 bool ReplaceBoxText(QPlainTextEdit& box, const QString& text);
 
+// Cuts a result held in pieces anew for the box's width and font, after
+// either changed; a result not held in pieces needs nothing.
+void RefitBoxText(QPlainTextEdit& box);
+
 // Shows the vertical scroll bar of `box` while it lives, where the bar is
 // shown only as needed: for a box about to take in a text that may be long.
 // A box lays its text out for the width beside its scroll bar. A long text

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Controls.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPalette>
@@ -8,6 +10,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -132,7 +135,49 @@ bool TRichEdit::InsertLongPlainText(const QMimeData& source) {
   return true;
 }
 
+QStringList TRichEdit::LocalFiles(const QMimeData& source) {
+  QStringList paths;
+  if (!source.hasUrls()) return paths;
+  for (const QUrl& url : source.urls()) {
+    if (!url.isLocalFile()) return {};
+    paths << url.toLocalFile();
+  }
+  return paths;
+}
+
+bool TRichEdit::ReplaceText(const QString& text) {
+  if (isReadOnly()) return false;
+  selectAll();
+  if (text.isEmpty()) {
+    QTextCursor cursor = textCursor();
+    cursor.removeSelectedText();
+    setTextCursor(cursor);
+    return true;
+  }
+  QMimeData data;
+  data.setText(text);
+  const BusyCursor busy;
+  const ScrollBarShown bar(*this);
+  return ReplaceAllWithPlainText(data);
+}
+
+void TRichEdit::PastePlainText() {
+  const QMimeData* source = QGuiApplication::clipboard()->mimeData();
+  if (isReadOnly() || !source || !source->hasText()) return;
+  QMimeData plain;
+  plain.setText(source->text());
+  insertFromMimeData(&plain);
+  ensureCursorVisible();
+}
+
 void TRichEdit::insertFromMimeData(const QMimeData* source) {
+  if (source) {
+    const QStringList files = LocalFiles(*source);
+    if (!files.isEmpty()) {
+      emit FilesDropped(files);
+      return;
+    }
+  }
   const BusyCursor busy;
   const ScrollBarShown bar(*this);
   if (source && (ReplaceAllWithPlainText(*source) || InsertLongPlainText(*source))) return;

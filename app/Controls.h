@@ -53,6 +53,23 @@ class TRichEdit : public QTextEdit {
   // Whether the box lays its text out with LongTextLayout.
   bool LaysOutLong() const;
 
+  // Replaces the box's whole text with `text`, plain, as one step to undo
+  // (a long text grouped, as a paste of it would come in).
+  bool ReplaceText(const QString& text);
+
+  // The local files that `source` names (dragged from a file manager, say),
+  // or none when it names anything else.
+  static QStringList LocalFiles(const QMimeData& source);
+
+ public slots:
+  // Pastes the clipboard's text without its formats (Ctrl+Shift+V).
+  void PastePlainText();
+
+ signals:
+  // Files were dropped or pasted: they are to be opened, not their names
+  // put into the text.
+  void FilesDropped(const QStringList& paths);
+
  protected:
   void insertFromMimeData(const QMimeData* source) override;
 

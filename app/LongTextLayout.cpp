@@ -160,7 +160,8 @@ void LongTextLayout::documentChanged(int from, int removed, int added) {
   const bool metrics = ReadMetrics();
   const bool whole = metrics || (from == 0 && added >= document.characterCount());
   const QTextBlock first = whole ? document.begin() : document.findBlock(from);
-  QTextBlock last = whole ? document.lastBlock() : document.findBlock(std::max(0, from + added - 1));
+  QTextBlock last =
+      whole ? document.lastBlock() : document.findBlock(std::max(0, from + added - 1));
   if (!last.isValid()) last = document.lastBlock();
 
   const int before = document.lineCount();

@@ -2,14 +2,26 @@
 #include "Unit1.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QMenu>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QScreen>
+#include <QWheelEvent>
 
+#include <cmath>
 #include <cstdint>
 
+#include "AcrosticWindow.h"
 #include "Application.h"
 #include "Controls.h"
+#include "Languages.h"
 #include "bukvoplet/acrostic.h"
+#include "bukvoplet/read.h"
 #include "bukvoplet/utf16.h"
 
 namespace {
@@ -44,9 +56,10 @@ std::u16string LastLetters(std::u16string_view text, std::u16string_view line_en
 // An entry of the input box's context menu, with a shortcut (function keys:
 // no editing key of Qt's and no keyboard layout takes them) that works
 // anywhere in `window`.
-QAction* MenuItem(QWidget* window, const QString& text, const QString& tip, Qt::Key key) {
+QAction* MenuItem(QWidget* window, const QString& text, const QString& tip,
+                  const QList<QKeySequence>& keys) {
   auto* action = new QAction(text, window);
-  action->setShortcut(key);
+  action->setShortcuts(keys);
   action->setShortcutContext(Qt::WindowShortcut);
   action->setToolTip(tip);
   action->setStatusTip(tip);
@@ -65,19 +78,59 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
                           QStringLiteral("Выписать подряд первую букву каждой строки. Тире, "
                                          "кавычки, скобки и отступы в начале строки "
                                          "пропускаются, строки без букв тоже."),
-                          Qt::Key_F7);
+                          {Qt::Key_F7});
   TelestichItem = MenuItem(this, QStringLiteral("Телестих (последние буквы строк)"),
                            QStringLiteral("Выписать подряд последнюю букву каждой строки. Знаки "
                                           "препинания в конце строки пропускаются, строки без "
                                           "букв тоже."),
-                           Qt::Key_F8);
+                           {Qt::Key_F8});
+  AcrosticWindowItem =
+      MenuItem(this, QStringLiteral("Акростих…"),
+               QStringLiteral("Открыть окно акростиха: строки с отмеченной буквой, буквы подряд, "
+                              "проверка по слову и поиск скрытых акростихов."),
+               {Qt::Key_F9});
+  OpenItem = MenuItem(this, QStringLiteral("Открыть файл…"),
+                      QStringLiteral("Открыть текст из файла: в любой кодировке, сжатый, "
+                                     "книгу EPUB или FB2."),
+                      QKeySequence::keyBindings(QKeySequence::Open));
+  SaveItem = MenuItem(this, QStringLiteral("Сохранить результат…"),
+                      QStringLiteral("Сохранить текст нижнего поля в файл, в UTF-8."),
+                      QKeySequence::keyBindings(QKeySequence::Save));
+  ZoomInItem =
+      MenuItem(this, QStringLiteral("Крупнее"), QStringLiteral("Увеличить текст полей."),
+               {QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)});
+  ZoomOutItem = MenuItem(this, QStringLiteral("Мельче"), QStringLiteral("Уменьшить текст полей."),
+                         {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+  ZoomResetItem = MenuItem(this, QStringLiteral("Обычный размер"),
+                           QStringLiteral("Вернуть текст полей к обычному размеру."),
+                           {QKeySequence(Qt::CTRL | Qt::Key_0)});
+  // The input box's own key: elsewhere Ctrl+Shift+V is no paste.
+  PlainPasteItem = new QAction(QStringLiteral("Вставить как простой текст"), RichEdit1);
+  PlainPasteItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+  PlainPasteItem->setShortcutContext(Qt::WidgetShortcut);
+  PlainPasteItem->setToolTip(QStringLiteral("Вставить только текст, без шрифтов и оформления."));
+  RichEdit1->addAction(PlainPasteItem);
   connect(AcrosticItem, &QAction::triggered, this, &TForm1::AcrosticItemClick);
   connect(TelestichItem, &QAction::triggered, this, &TForm1::TelestichItemClick);
+  connect(AcrosticWindowItem, &QAction::triggered, this, &TForm1::AcrosticWindowItemClick);
+  connect(OpenItem, &QAction::triggered, this, &TForm1::OpenItemClick);
+  connect(SaveItem, &QAction::triggered, this, &TForm1::SaveItemClick);
+  connect(ZoomInItem, &QAction::triggered, this, [this] { Zoom(1); });
+  connect(ZoomOutItem, &QAction::triggered, this, [this] { Zoom(-1); });
+  connect(ZoomResetItem, &QAction::triggered, this, [this] { Zoom(0); });
+  connect(PlainPasteItem, &QAction::triggered, RichEdit1, &TRichEdit::PastePlainText);
+  connect(RichEdit1, &TRichEdit::FilesDropped, this,
+          [this](const QStringList& paths) { OpenFiles(paths); });
+  setAcceptDrops(true);
+  RichEdit1->viewport()->installEventFilter(this);
+  RichEdit2->viewport()->installEventFilter(this);
   RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(RichEdit1, &QWidget::customContextMenuRequested, this, &TForm1::RichEdit1ContextPopup);
   HideSelectionWhileUnfocused(RichEdit1);
   HideSelectionWhileUnfocused(RichEdit2);
   AdaptToScreen();
+  box_pixels_[0] = RichEdit1->font().pixelSize();
+  box_pixels_[1] = RichEdit2->font().pixelSize();
   move(kLeft, kTop);
   RichEdit1->setFocus();
 }
@@ -155,9 +208,18 @@ void TForm1::TelestichItemClick() { ShowView(LastLetters); }
 
 QMenu* TForm1::CreateInputMenu() {
   QMenu* menu = RichEdit1->createStandardContextMenu();
+  // Plain paste right after Qt's paste, when there is something to paste.
+  const QList<QAction*> entries = menu->actions();
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    if (entries[i]->objectName() != QStringLiteral("edit-paste")) continue;
+    PlainPasteItem->setEnabled(entries[i]->isEnabled());
+    menu->insertAction(i + 1 < entries.size() ? entries[i + 1] : nullptr, PlainPasteItem);
+    break;
+  }
   menu->addSeparator();
   menu->addAction(AcrosticItem);
   menu->addAction(TelestichItem);
+  menu->addAction(AcrosticWindowItem);
   menu->setToolTipsVisible(true);
   return menu;
 }
@@ -167,4 +229,126 @@ void TForm1::RichEdit1ContextPopup(const QPoint& pos) {
   menu->setAttribute(Qt::WA_DeleteOnClose);
   // A scroll area gives the place in its viewport.
   menu->popup(RichEdit1->viewport()->mapToGlobal(pos));
+}
+
+TAcrosticWindow* TForm1::AcrosticWindow() {
+  if (!acrostic_window_) acrostic_window_ = new TAcrosticWindow(RichEdit1, this);
+  return acrostic_window_;
+}
+
+void TForm1::AcrosticWindowItemClick() {
+  Dispatch(this, [this] {
+    TAcrosticWindow* window = AcrosticWindow();
+    if (!window->isVisible()) {
+      // Beside the form, on its right where the screen has room, else on
+      // its left.
+      const QRect form = frameGeometry();
+      const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+      int x = form.right() + 8;
+      if (screen.isValid() && x + window->width() > screen.right())
+        x = std::max(screen.left(), form.left() - 8 - window->frameGeometry().width());
+      window->move(x, form.top());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+  });
+}
+
+bool TForm1::OpenFiles(const QStringList& paths) {
+  bool opened = false;
+  Dispatch(this, [&] {
+    const BusyCursor busy;  // a book takes a moment
+    const bukvoplet::input::ReadOptions options = ReadingOptions();
+    QString text;
+    for (const QString& path : paths) {
+      bukvoplet::input::ReadResult result;
+      const std::vector<bukvoplet::input::Text> texts =
+          bukvoplet::input::TextsOfFile(QFile::encodeName(path).toStdString(), options, &result);
+      using Outcome = bukvoplet::input::ReadResult::Outcome;
+      if (result.outcome != Outcome::Read) {
+        ShowFailure(this, result.outcome == Outcome::Binary
+                              ? QStringLiteral("Не удалось открыть «%1»: это не текст").arg(path)
+                              : QStringLiteral("Не удалось открыть «%1»: %2")
+                                    .arg(path, QString::fromStdString(result.error)));
+        return;
+      }
+      // The texts of a book, and the files, one after another, each on
+      // lines of its own.
+      for (const bukvoplet::input::Text& t : texts) {
+        if (!text.isEmpty() && !text.endsWith(u'\n')) text += u'\n';
+        text += QString::fromUtf8(t.utf8.data(), qsizetype(t.utf8.size()));
+      }
+    }
+    opened = RichEdit1->ReplaceText(text);
+  });
+  return opened;
+}
+
+bool TForm1::SaveResult(const QString& path) {
+  bool saved = false;
+  Dispatch(this, [&] {
+    QString text = BoxText(*RichEdit2->document());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QSaveFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+      ShowFailure(this,
+                  QStringLiteral("Не удалось сохранить «%1»: %2").arg(path, file.errorString()));
+      return;
+    }
+    saved = true;
+  });
+  return saved;
+}
+
+void TForm1::OpenItemClick() {
+  const QString path = QFileDialog::getOpenFileName(
+      this, QStringLiteral("Открыть файл"), QString(),
+      QStringLiteral("Тексты и книги (*.txt *.text *.fb2 *.epub *.gz *.bz2 *.xz);;Все файлы (*)"));
+  if (!path.isEmpty()) OpenFiles({path});
+}
+
+void TForm1::SaveItemClick() {
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить результат"),
+                                                    QString(), QStringLiteral("Текст (*.txt)"));
+  if (!path.isEmpty()) SaveResult(path);
+}
+
+void TForm1::Zoom(int steps) {
+  zoom_ = steps == 0 ? 0 : std::clamp(zoom_ + steps, -4, 16);
+  QWidget* const boxes[] = {RichEdit1, RichEdit2};
+  for (int i = 0; i < 2; ++i) {
+    QFont font = boxes[i]->font();
+    font.setPixelSize(std::max(6, int(std::lround(box_pixels_[i] * std::pow(1.15, zoom_)))));
+    boxes[i]->setFont(font);
+  }
+  RefitBoxText(*RichEdit2);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (TRichEdit::LocalFiles(*event->mimeData()).isEmpty()) return;
+  event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QStringList paths = TRichEdit::LocalFiles(*event->mimeData());
+  if (paths.isEmpty()) return;
+  event->acceptProposedAction();
+  OpenFiles(paths);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  // Ctrl and the wheel zoom both boxes; the boxes zoom only a read-only
+  // text of their own, and not for a size in pixels.
+  if (event->type() == QEvent::Wheel &&
+      (watched == RichEdit1->viewport() || watched == RichEdit2->viewport())) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    if (wheel->modifiers() & Qt::ControlModifier) {
+      const int delta = wheel->angleDelta().y();
+      if (delta != 0) Zoom(delta > 0 ? 1 : -1);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }

@@ -69,10 +69,11 @@ class LettersMenuTest : public QObject {
     QVERIFY(menu);
     QVERIFY(menu->isVisible());
     const QList<QAction*> actions = menu->actions();
-    QCOMPARE(actions.size() >= 4, true);
-    QCOMPARE(actions[actions.size() - 2]->text(), kAcrosticText);
-    QCOMPARE(actions[actions.size() - 1]->text(), kTelestichText);
-    QVERIFY(actions[actions.size() - 3]->isSeparator());
+    QCOMPARE(actions.size() >= 5, true);
+    QCOMPARE(actions[actions.size() - 3]->text(), kAcrosticText);
+    QCOMPARE(actions[actions.size() - 2]->text(), kTelestichText);
+    QCOMPARE(actions[actions.size() - 1]->text(), QStringLiteral("Акростих…"));
+    QVERIFY(actions[actions.size() - 4]->isSeparator());
     bool copy = false;
     for (QAction* a : actions) copy |= a->objectName() == QStringLiteral("edit-copy");
     QVERIFY2(copy, "the usual editing entries come first");

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+// What the acrostic window shows of a text, worked out away from the
+// window: its lines, the letter that counts on each, the letters read down,
+// and how they stand against an intended word. Every rule is the core's
+// (bukvoplet/acrostic.h, acrostic_check.h); this only places its letters
+// in the lines.
+#ifndef BUKVOPLET_APP_ACROSTIC_H
+#define BUKVOPLET_APP_ACROSTIC_H
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+#include "bukvoplet/acrostic.h"
+#include "bukvoplet/acrostic_check.h"
+
+// Which letter of each line counts: the first (an acrostic), the last (a
+// telestich) or the N-th (a mesostich).
+struct LetterChoice {
+  bukvoplet::LinePick pick = bukvoplet::LinePick::First;
+  int nth = 1;
+  bool operator==(const LetterChoice&) const = default;
+};
+
+// One line of the text.
+struct LineMark {
+  enum State : std::uint8_t {
+    NoLetter,   // no letter counts on it
+    Letter,     // its letter counts
+    Different,  // its letter is not the intended word's
+    Extra,      // its letter is more than the word has
+  };
+  qsizetype start = 0;    // where the line begins in the text
+  qsizetype length = 0;   // without its line end
+  qsizetype letter = -1;  // where its letter begins, from the line's start
+  qsizetype letter_length = 0;
+  State state = NoLetter;
+};
+
+struct Analysis {
+  QString text;  // as reading the input box gives it: CR LF between lines
+  LetterChoice choice;
+  std::vector<LineMark> lines;  // every line, line 1 first
+  QString letters;              // the letters that count, run together
+  // Against the intended word, when one with letters is given.
+  QString word;
+  bool fold = false;
+  bool checked = false;
+  bukvoplet::CheckResult check;
+};
+
+// Works out `text` (lines ended by CR LF, as BoxText gives) for `choice`,
+// checked against `word` (none when it holds no letter; with `fold`, Ё
+// counts as Е and Й as И). Reads the text as the views read it: a lone
+// surrogate is a character and no letter.
+Analysis Analyse(const QString& text, LetterChoice choice, const QString& word, bool fold);
+
+// The differences of a check in Russian, one a line, as `acrostic --check`
+// lists them: "строка 3: И вместо К", "строка 9: лишняя буква Д", "после
+// строки 4 не хватает: АБ".
+QStringList DescribeDifferences(const bukvoplet::CheckResult& check);
+// The counts: "совпадает", or "найдено 8 букв из 8; не те: 2".
+QString DescribeCounts(const bukvoplet::CheckResult& check);
+
+#endif  // BUKVOPLET_APP_ACROSTIC_H

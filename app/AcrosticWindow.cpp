@@ -1,0 +1,477 @@
+// SPDX-License-Identifier: MIT
+#include "AcrosticWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "BoxText.h"
+#include "Controls.h"
+#include "Languages.h"
+#include "bukvoplet/searcher.h"
+
+// What a search gave: its places, or why there are none.
+struct FoundPlaces {
+  quint64 search = 0;
+  std::vector<bukvoplet::find::Place> places;
+  QString error;
+};
+
+namespace {
+
+// At most this much of a line shows, around its letter.
+constexpr qsizetype kShownLine = 300;
+
+FoundPlaces Search(quint64 search, const QString& text) {
+  FoundPlaces found;
+  found.search = search;
+  bukvoplet::find::SearchOptions options;
+  options.languages = FindLanguages(&found.error);
+  if (options.languages.empty()) return found;
+  const QByteArray utf8 = text.toUtf8();
+  found.places = bukvoplet::find::SearchText(
+                     std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+                     std::string(), options)
+                     .places;
+  return found;
+}
+
+// Draws a line's text with its letter marked: yellow where it counts, red
+// where it is not the intended word's.
+class LineDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem o = option;
+    initStyleOption(&o, index);
+    const QString text = o.text;
+    const QVariant letter = index.data(LinesModel::kLetterRole);
+    if (!letter.isValid()) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    o.text.clear();
+    o.widget->style()->drawControl(QStyle::CE_ItemViewItem, &o, painter, o.widget);
+
+    const QPoint at = letter.toPoint();
+    const auto state = static_cast<LineMark::State>(index.data(LinesModel::kStateRole).toInt());
+    const QRect r = o.rect.adjusted(3, 0, -3, 0);
+    const QFontMetrics metrics(o.font);
+    QFont bold = o.font;
+    bold.setBold(true);
+    const QString before = text.left(at.x());
+    const QString mark = text.mid(at.x(), at.y());
+    const QString after = text.mid(at.x() + at.y());
+    painter->save();
+    painter->setClipRect(o.rect);
+    const bool selected = o.state & QStyle::State_Selected;
+    painter->setPen(o.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    int x = r.left();
+    painter->drawText(QRect(x, r.top(), r.width(), r.height()), Qt::AlignVCenter, before);
+    x += metrics.horizontalAdvance(before);
+    const int w = std::max(QFontMetrics(bold).horizontalAdvance(mark), 2);
+    const bool wrong = state == LineMark::Different || state == LineMark::Extra;
+    painter->fillRect(QRect(x, r.top() + 1, w, r.height() - 2),
+                      wrong ? QColor(255, 120, 120) : QColor(255, 230, 90));
+    painter->setFont(bold);
+    painter->setPen(Qt::black);
+    painter->drawText(QRect(x, r.top(), w + 4, r.height()), Qt::AlignVCenter, mark);
+    painter->setFont(o.font);
+    painter->setPen(o.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    x += w;
+    painter->drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignVCenter, after);
+    painter->restore();
+  }
+};
+
+}  // namespace
+
+void LinesModel::Show(std::shared_ptr<const Analysis> analysis) {
+  beginResetModel();
+  analysis_ = std::move(analysis);
+  endResetModel();
+}
+
+int LinesModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() || !analysis_ ? 0 : static_cast<int>(analysis_->lines.size());
+}
+
+int LinesModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : Columns;
+}
+
+QVariant LinesModel::data(const QModelIndex& index, int role) const {
+  if (!analysis_ || !index.isValid() || index.row() >= rowCount()) return {};
+  const LineMark& line = analysis_->lines[static_cast<std::size_t>(index.row())];
+  // Of a long line, the part around its letter.
+  qsizetype from = 0;
+  if (line.length > kShownLine && line.letter > kShownLine / 3)
+    from = std::min(line.letter - kShownLine / 3, line.length - kShownLine);
+  const qsizetype shown = std::min(line.length - from, kShownLine);
+  switch (role) {
+    case Qt::DisplayRole:
+      switch (index.column()) {
+        case Number:
+          return index.row() + 1;
+        case Letter:
+          return line.letter < 0
+                     ? QString()
+                     : analysis_->text.mid(line.start + line.letter, line.letter_length);
+        case Text: {
+          QString text = analysis_->text.mid(line.start + from, shown);
+          if (from > 0) text.prepend(u'…');
+          if (from + shown < line.length) text.append(u'…');
+          return text;
+        }
+      }
+      break;
+    case kLetterRole:
+      if (index.column() == Text && line.letter >= 0 && line.letter < from + shown)
+        return QPoint(int(line.letter - from + (from > 0 ? 1 : 0)), int(line.letter_length));
+      break;
+    case kStateRole:
+      return int(line.state);
+    case Qt::TextAlignmentRole:
+      if (index.column() == Number) return int(Qt::AlignRight | Qt::AlignVCenter);
+      break;
+    case Qt::ToolTipRole:
+      if (line.state == LineMark::Different) return QStringLiteral("Эта буква не та, что в слове");
+      if (line.state == LineMark::Extra) return QStringLiteral("Эта буква лишняя для слова");
+      break;
+    default:
+      break;
+  }
+  return {};
+}
+
+QVariant LinesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  switch (section) {
+    case Number:
+      return QStringLiteral("№");
+    case Letter:
+      return QStringLiteral("Буква");
+    case Text:
+      return QStringLiteral("Строка");
+    default:
+      return {};
+  }
+}
+
+TAcrosticWindow::TAcrosticWindow(QTextEdit* input, QWidget* form)
+    : QWidget(form, Qt::Window),
+      input_(input),
+      model_(new LinesModel(this)),
+      delay_(new QTimer(this)),
+      searching_(new QFutureWatcher<FoundPlaces>(this)) {
+  setWindowTitle(QStringLiteral("Акростих — Буквоплет"));
+  setObjectName(QStringLiteral("AcrosticWindow"));
+
+  Pick = new QComboBox;
+  Pick->addItems({QStringLiteral("первая буква строки"), QStringLiteral("последняя буква строки"),
+                  QStringLiteral("буква строки номер")});
+  Pick->setToolTip(
+      QStringLiteral("Какая буква каждой строки читается: первая (акростих), "
+                     "последняя (телестих) или N-я (мезостих)"));
+  Nth = new QSpinBox;
+  Nth->setRange(1, 999);
+  Nth->setValue(2);
+  Nth->setEnabled(false);
+  auto* pickRow = new QHBoxLayout;
+  pickRow->addWidget(new QLabel(QStringLiteral("Читать:")));
+  pickRow->addWidget(Pick, 1);
+  pickRow->addWidget(Nth);
+
+  Letters = new TResultEdit;
+  Letters->setReadOnly(true);
+  Letters->setFixedHeight(QFontMetrics(Letters->font()).lineSpacing() * 2 + 12);
+  Letters->setToolTip(QStringLiteral("Буквы, прочитанные вниз по строкам"));
+
+  Word = new QLineEdit;
+  Word->setPlaceholderText(QStringLiteral("слово или имя, которое должно выйти"));
+  Word->setClearButtonEnabled(true);
+  Fold = new QCheckBox(QStringLiteral("Ё = Е, Й = И"));
+  Fold->setToolTip(QStringLiteral("Считать Ё за Е и Й за И, как во многих книгах"));
+  Counts = new QLabel;
+  auto* wordRow = new QHBoxLayout;
+  wordRow->addWidget(new QLabel(QStringLiteral("Проверить:")));
+  wordRow->addWidget(Word, 1);
+  wordRow->addWidget(Fold);
+
+  Lines = new QTableView;
+  Lines->setModel(model_);
+  Lines->setItemDelegateForColumn(LinesModel::Text, new LineDelegate(Lines));
+  Lines->setSelectionBehavior(QAbstractItemView::SelectRows);
+  Lines->setShowGrid(false);
+  Lines->setWordWrap(false);
+  Lines->verticalHeader()->hide();
+  Lines->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  Lines->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).lineSpacing() + 4);
+  Lines->horizontalHeader()->setStretchLastSection(true);
+  Lines->setColumnWidth(LinesModel::Number, 56);
+  Lines->setColumnWidth(LinesModel::Letter, 48);
+
+  Differences = new QListWidget;
+  FindButton = new QPushButton(QStringLiteral("Найти скрытые"));
+  FindButton->setToolTip(
+      QStringLiteral("Искать в тексте строки, первые или последние буквы "
+                     "которых складываются в слова"));
+  CancelButton = new QPushButton(QStringLiteral("Отмена"));
+  CancelButton->setEnabled(false);
+  Progress = new QProgressBar;
+  Progress->setRange(0, 1);
+  Progress->setValue(0);
+  Progress->setTextVisible(false);
+  Places = new QTableWidget(0, 5);
+  Places->setHorizontalHeaderLabels({QStringLiteral("Строки"), QStringLiteral("Буквы"),
+                                     QStringLiteral("Акростих"), QStringLiteral("Слова"),
+                                     QStringLiteral("expect")});
+  Places->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Places->setSelectionBehavior(QAbstractItemView::SelectRows);
+  Places->setSelectionMode(QAbstractItemView::SingleSelection);
+  Places->verticalHeader()->hide();
+  Places->horizontalHeader()->setStretchLastSection(true);
+  Places->setToolTip(QStringLiteral("expect: сколько таких мест дал бы случай во всём тексте"));
+  auto* findPage = new QWidget;
+  auto* findLayout = new QVBoxLayout(findPage);
+  auto* findRow = new QHBoxLayout;
+  findRow->addWidget(FindButton);
+  findRow->addWidget(Progress, 1);
+  findRow->addWidget(CancelButton);
+  findLayout->addLayout(findRow);
+  findLayout->addWidget(Places);
+
+  Tabs = new QTabWidget;
+  Tabs->addTab(Differences, QStringLiteral("Отличия от слова"));
+  Tabs->addTab(findPage, QStringLiteral("Скрытые акростихи"));
+
+  auto* split = new QSplitter(Qt::Vertical);
+  split->addWidget(Lines);
+  split->addWidget(Tabs);
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 2);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(pickRow);
+  layout->addWidget(Letters);
+  layout->addLayout(wordRow);
+  layout->addWidget(Counts);
+  layout->addWidget(split, 1);
+  resize(560, 480);
+
+  delay_->setSingleShot(true);
+  delay_->setInterval(kDelayMs);
+  connect(delay_, &QTimer::timeout, this, &TAcrosticWindow::Refresh);
+  connect(input_, &QTextEdit::textChanged, this, &TAcrosticWindow::InputChanged);
+  connect(Pick, &QComboBox::currentIndexChanged, this, [this](int i) {
+    Nth->setEnabled(i == 2);
+    InputChanged();
+  });
+  connect(Nth, &QSpinBox::valueChanged, this, &TAcrosticWindow::InputChanged);
+  connect(Word, &QLineEdit::textChanged, this, &TAcrosticWindow::InputChanged);
+  connect(Fold, &QCheckBox::toggled, this, &TAcrosticWindow::InputChanged);
+  connect(&analysing_, &QFutureWatcher<std::shared_ptr<const Analysis>>::finished, this,
+          [this] { ShowAnalysis(analysing_.result()); });
+  connect(FindButton, &QPushButton::clicked, this, &TAcrosticWindow::FindHidden);
+  connect(CancelButton, &QPushButton::clicked, this, &TAcrosticWindow::CancelFind);
+  connect(searching_, &QFutureWatcher<FoundPlaces>::finished, this,
+          [this] { PlacesFound(searching_->result()); });
+  connect(Places, &QTableWidget::cellClicked, this, [this](int row, int) { ShowPlace(row); });
+  connect(Places, &QTableWidget::cellActivated, this, [this](int row, int) { ShowPlace(row); });
+  connect(Differences, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    if (const quint64 line = item->data(Qt::UserRole).toULongLong()) ScrollToLine(line);
+  });
+  connect(Differences, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    if (const quint64 line = item->data(Qt::UserRole).toULongLong()) ScrollToLine(line);
+  });
+
+  Refresh();
+}
+
+TAcrosticWindow::~TAcrosticWindow() {
+  // A work in progress ends on its own; its result is then dropped.
+  analysing_.disconnect(this);
+  searching_->disconnect(this);
+  analysing_.waitForFinished();
+  searching_->waitForFinished();
+}
+
+LetterChoice TAcrosticWindow::Choice() const {
+  LetterChoice choice;
+  choice.pick = Pick->currentIndex() == 0   ? bukvoplet::LinePick::First
+                : Pick->currentIndex() == 1 ? bukvoplet::LinePick::Last
+                                            : bukvoplet::LinePick::Nth;
+  choice.nth = Nth->value();
+  return choice;
+}
+
+bool TAcrosticWindow::Settled() const { return !stale_ && !delay_->isActive() && !awaited_; }
+
+void TAcrosticWindow::InputChanged() {
+  stale_ = true;
+  delay_->start();
+}
+
+void TAcrosticWindow::Refresh() {
+  delay_->stop();
+  if (awaited_) {
+    stale_ = true;  // again once this work is done
+    return;
+  }
+  stale_ = false;
+  awaited_ = true;
+  const QString text = BoxText(*input_->document());
+  const LetterChoice choice = Choice();
+  const QString word = Word->text();
+  const bool fold = Fold->isChecked();
+  analysing_.setFuture(QtConcurrent::run([text, choice, word, fold] {
+    return std::shared_ptr<const Analysis>(
+        std::make_shared<Analysis>(Analyse(text, choice, word, fold)));
+  }));
+}
+
+void TAcrosticWindow::ShowAnalysis(std::shared_ptr<const Analysis> analysis) {
+  awaited_ = false;
+  model_->Show(analysis);
+  ReplaceBoxText(*Letters, analysis->letters);
+  Differences->clear();
+  if (!analysis->checked) {
+    Counts->setText(Word->text().isEmpty() ? QString() : QStringLiteral("в слове нет букв"));
+  } else {
+    Counts->setText(DescribeCounts(analysis->check));
+    const QStringList lines = DescribeDifferences(analysis->check);
+    for (int i = 0; i < lines.size(); ++i) {
+      auto* item = new QListWidgetItem(lines[i], Differences);
+      const bukvoplet::LetterDifference& d = analysis->check.differences[std::size_t(i)];
+      const std::uint64_t line = d.kind == bukvoplet::LetterDifference::Kind::Missing
+                                     ? (d.after != 0 ? d.after : d.before)
+                                     : d.line;
+      item->setData(Qt::UserRole, quint64(line));
+    }
+  }
+  if (stale_ && !delay_->isActive()) Refresh();
+  emit Analysed();
+}
+
+void TAcrosticWindow::ScrollToLine(std::uint64_t line) {
+  if (line == 0 || line > std::uint64_t(model_->rowCount())) return;
+  const QModelIndex index = model_->index(int(line - 1), LinesModel::Number);
+  Lines->scrollTo(index, QAbstractItemView::PositionAtCenter);
+  Lines->selectRow(int(line - 1));
+}
+
+void TAcrosticWindow::FindHidden() {
+  const quint64 search = ++search_;
+  const QString text = BoxText(*input_->document());
+  Places->setRowCount(0);
+  Progress->setRange(0, 0);  // busy
+  CancelButton->setEnabled(true);
+  FindButton->setEnabled(false);
+  searching_->setFuture(QtConcurrent::run([search, text] { return Search(search, text); }));
+}
+
+void TAcrosticWindow::CancelFind() {
+  ++search_;  // what the search now running finds is dropped
+  Progress->setRange(0, 1);
+  Progress->setValue(0);
+  CancelButton->setEnabled(false);
+  FindButton->setEnabled(true);
+}
+
+void TAcrosticWindow::PlacesFound(const FoundPlaces& found) {
+  if (found.search != search_) return;  // cancelled, or an earlier search
+  CancelFind();
+  if (!found.error.isEmpty()) {
+    Places->setRowCount(1);
+    Places->setItem(0, 0, new QTableWidgetItem(found.error));
+    emit Searched();
+    return;
+  }
+  Places->setRowCount(int(found.places.size()));
+  for (int row = 0; row < int(found.places.size()); ++row) {
+    const bukvoplet::find::Found& f = found.places[std::size_t(row)].found;
+    const bool first = f.direction == bukvoplet::find::Direction::First;
+    auto* lines = new QTableWidgetItem(QStringLiteral("%1–%2").arg(f.first_line).arg(f.last_line));
+    lines->setData(Qt::UserRole, QVariantList{quint64(f.first_line), quint64(f.last_line), first});
+    Places->setItem(row, 0, lines);
+    Places->setItem(
+        row, 1,
+        new QTableWidgetItem(first ? QStringLiteral("первые") : QStringLiteral("последние")));
+    Places->setItem(row, 2, new QTableWidgetItem(QString::fromStdString(f.letters)));
+    Places->setItem(row, 3, new QTableWidgetItem(QString::fromStdString(f.words)));
+    Places->setItem(
+        row, 4,
+        new QTableWidgetItem(QString::number(found.places[std::size_t(row)].expect, 'g', 2)));
+  }
+  Places->resizeColumnsToContents();
+  if (found.places.empty()) {
+    Places->setRowCount(1);
+    Places->setItem(0, 0, new QTableWidgetItem(QStringLiteral("ничего не найдено")));
+  }
+  emit Searched();
+}
+
+void TAcrosticWindow::ShowPlace(int row) {
+  const QTableWidgetItem* item = Places->item(row, 0);
+  if (!item) return;
+  const QVariantList place = item->data(Qt::UserRole).toList();
+  if (place.size() != 3) return;
+  const std::uint64_t first = place[0].toULongLong(), last = place[1].toULongLong();
+
+  // The lines in the input box: the text read from it has two characters
+  // (CR LF) at each line end where the box has one.
+  const Analysis* shown = model_->Shown();
+  if (shown && Settled() && last <= shown->lines.size()) {
+    const LineMark& a = shown->lines[first - 1];
+    const LineMark& b = shown->lines[last - 1];
+    QTextCursor cursor(input_->document());
+    cursor.setPosition(int(a.start - qsizetype(first - 1)));
+    cursor.setPosition(int(b.start + b.length - qsizetype(last - 1)), QTextCursor::KeepAnchor);
+    input_->setTextCursor(cursor);
+    input_->ensureCursorVisible();
+    // The input box shows its selection only while it has the focus.
+    input_->window()->activateWindow();
+    input_->setFocus();
+  }
+  // Read in the place's direction, and shown there.
+  Pick->setCurrentIndex(place[2].toBool() ? 0 : 1);
+  if (!Settled()) {
+    auto* once = new QMetaObject::Connection;
+    *once = connect(this, qOverload<>(&TAcrosticWindow::Analysed), this, [this, first, last, once] {
+      disconnect(*once);
+      delete once;
+      ScrollToLine(first);
+      Lines->selectionModel()->select(
+          QItemSelection(model_->index(int(first - 1), 0),
+                         model_->index(int(last - 1), LinesModel::Columns - 1)),
+          QItemSelectionModel::ClearAndSelect);
+    });
+  } else {
+    ScrollToLine(first);
+    Lines->selectionModel()->select(
+        QItemSelection(model_->index(int(first - 1), 0),
+                       model_->index(int(last - 1), LinesModel::Columns - 1)),
+        QItemSelectionModel::ClearAndSelect);
+  }
+}

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+// The acrostic window: the input box's lines with the letter that counts
+// on each marked, the letters read down, a check against the word they
+// should spell, and the search for hidden acrostics. A window of its own
+// beside the form, which it leaves as it is.
+#ifndef BUKVOPLET_APP_ACROSTICWINDOW_H
+#define BUKVOPLET_APP_ACROSTICWINDOW_H
+
+#include <QAbstractTableModel>
+#include <QFutureWatcher>
+#include <QWidget>
+
+#include <memory>
+
+#include "Acrostic.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+class QTableWidget;
+class QTabWidget;
+class QTextEdit;
+class QTimer;
+class TResultEdit;
+struct FoundPlaces;
+
+// The lines of an Analysis, a row each: the line's number, its letter and
+// its text with the letter marked.
+class LinesModel final : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  enum Column { Number, Letter, Text, Columns };
+  // The letter's place in the line's text (Qt::UserRole): a QPoint of its
+  // start and length, or none.
+  static constexpr int kLetterRole = Qt::UserRole;
+  // The line's LineMark::State (Qt::UserRole + 1).
+  static constexpr int kStateRole = Qt::UserRole + 1;
+
+  using QAbstractTableModel::QAbstractTableModel;
+  void Show(std::shared_ptr<const Analysis> analysis);
+  const Analysis* Shown() const { return analysis_.get(); }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  std::shared_ptr<const Analysis> analysis_;
+};
+
+class TAcrosticWindow final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Follows `input`: its text is worked out again a moment after it last
+  // changed, away from the form's thread.
+  TAcrosticWindow(QTextEdit* input, QWidget* form);
+  ~TAcrosticWindow() override;
+
+  // How long after the last change of the input the text is worked out.
+  static constexpr int kDelayMs = 300;
+
+  // The window's controls, for the program's tests.
+  QComboBox* Pick;
+  QSpinBox* Nth;
+  TResultEdit* Letters;
+  QLineEdit* Word;
+  QCheckBox* Fold;
+  QLabel* Counts;
+  QTableView* Lines;
+  QTabWidget* Tabs;
+  QListWidget* Differences;
+  QPushButton* FindButton;
+  QPushButton* CancelButton;
+  QProgressBar* Progress;
+  QTableWidget* Places;
+
+  LinesModel* Model() const { return model_; }
+  // Whether the work on the text is done: what shows is the input's text
+  // as it is now.
+  bool Settled() const;
+
+ public slots:
+  // Works the input's text out again now.
+  void Refresh();
+  // Looks for hidden acrostics in the input's text.
+  void FindHidden();
+  void CancelFind();
+  // Selects the lines of place `row` of the list in the input box, and
+  // shows them here, read in the place's direction.
+  void ShowPlace(int row);
+
+ signals:
+  // The text shown has been worked out (for tests and the status).
+  void Analysed();
+  // The search has ended, with or without places.
+  void Searched();
+
+ private:
+  void InputChanged();
+  void ShowAnalysis(std::shared_ptr<const Analysis> analysis);
+  void PlacesFound(const FoundPlaces& found);
+  void ScrollToLine(std::uint64_t line);
+  LetterChoice Choice() const;
+
+  QTextEdit* input_;
+  LinesModel* model_;
+  QTimer* delay_;
+  QFutureWatcher<std::shared_ptr<const Analysis>> analysing_;
+  bool stale_ = true;     // the input changed since the last work began
+  bool awaited_ = false;  // a work began whose result has not shown
+  QFutureWatcher<FoundPlaces>* searching_;
+  quint64 search_ = 0;  // the search whose places are wanted
+};
+
+#endif  // BUKVOPLET_APP_ACROSTICWINDOW_H

@@ -1,0 +1,415 @@
+// SPDX-License-Identifier: MIT
+// What the window adds around the form: the acrostic window (the lines with
+// their letter marked, the letters read down, the check against a word, the
+// search for hidden acrostics), files opened and saved, zoom, plain paste.
+// The form itself stays as it is.
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+
+#include "Acrostic.h"
+#include "AcrosticWindow.h"
+#include "Application.h"
+#include "BoxText.h"
+#include "Controls.h"
+#include "bukvoplet/cp1251.h"
+#include "support.h"
+
+using support::InputText;
+using support::OutputText;
+using support::U;
+
+Q_DECLARE_METATYPE(bukvoplet::LinePick)
+
+namespace {
+
+// Gavrila Derzhavin's last lines (1816), whose first letters read РУИНАЧТИ.
+const QString kReka = QStringLiteral(
+    "Река времён в своём стремленьи\r\n"
+    "Уносит все дела людей\r\n"
+    "И топит в пропасти забвенья\r\n"
+    "Народы, царства и царей.\r\n"
+    "А если что и остаётся\r\n"
+    "Чрез звуки лиры и трубы,\r\n"
+    "То вечности жерлом пожрётся\r\n"
+    "И общей не уйдёт судьбы.");
+
+// Answers the next message box with OK and gives its text.
+QString AnswerMessageBox(const std::function<void()>& action) {
+  QString text;
+  QTimer::singleShot(0, [&text] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    text = box->text();
+    box->accept();
+  });
+  action();
+  return text;
+}
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return QString();
+  return path;
+}
+
+QByteArray Cp1251(const QString& text) {
+  const auto bytes = bukvoplet::Utf8ToCp1251(text.toStdString());
+  return bytes ? QByteArray::fromStdString(*bytes) : QByteArray();
+}
+
+}  // namespace
+
+class WorkbenchTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    InitialiseApplication(*qApp);
+    QApplication::setQuitOnLastWindowClosed(false);
+  }
+
+  // The letter that counts is placed in its line: after dashes, quotes and
+  // blanks, before closing marks; an emoji or a lone surrogate before it
+  // takes its code units.
+  void analyse_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bukvoplet::LinePick>("pick");
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<QString>("letters");
+    QTest::addColumn<QList<int>>("places");  // of each line's letter, -1 for none
+    const QString marks = QStringLiteral("— Ах, вот!\r\n«Быть?»\r\n\r\n* * *\r\n  (Где)…");
+    QTest::newRow("first") << marks << bukvoplet::LinePick::First << 1 << QStringLiteral("АБГ")
+                           << QList<int>{2, 1, -1, -1, 3};
+    QTest::newRow("last") << marks << bukvoplet::LinePick::Last << 1 << QStringLiteral("тье")
+                          << QList<int>{8, 4, -1, -1, 5};
+    QTest::newRow("third") << marks << bukvoplet::LinePick::Nth << 3 << QStringLiteral("вте")
+                           << QList<int>{6, 3, -1, -1, 5};
+    QTest::newRow("emoji and a lone surrogate before")
+        << U(u"\xD800Кот\r\n\xD83D\xDE00 Пёс\r\n") << bukvoplet::LinePick::First << 1
+        << QStringLiteral("КП") << QList<int>{1, 3, -1};
+    QTest::newRow("a decomposed Ё") << U(u"Е\x0308ж\r\nклё\x0308") << bukvoplet::LinePick::Last << 1
+                                    << U(u"жё\x0308") << QList<int>{2, 2};
+  }
+  void analyse() {
+    QFETCH(QString, text);
+    QFETCH(bukvoplet::LinePick, pick);
+    QFETCH(int, nth);
+    QFETCH(QString, letters);
+    QFETCH(QList<int>, places);
+    const Analysis a = Analyse(text, {pick, nth}, QString(), false);
+    QCOMPARE(a.letters, letters);
+    QList<int> found;
+    for (const LineMark& line : a.lines) found << int(line.letter);
+    QCOMPARE(found, places);
+    QVERIFY(!a.checked);
+  }
+
+  // Against a word: the differing lines are marked and listed as
+  // `acrostic --check` lists them.
+  void check_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("fold");
+    QTest::addColumn<QStringList>("differences");
+    QTest::addColumn<QString>("counts");
+    QTest::addColumn<QList<int>>("states");  // LineMark::State of each line
+    const int L = LineMark::Letter, D = LineMark::Different, X = LineMark::Extra,
+              N = LineMark::NoLetter;
+    QTest::newRow("a match, case and punctuation aside")
+        << kReka << QStringLiteral("Руина, чти!") << false << QStringList()
+        << QStringLiteral("совпадает") << QList<int>{L, L, L, L, L, L, L, L};
+    QTest::newRow("two lines differ")
+        << kReka << QStringLiteral("РУКНАЧТЫ") << false
+        << QStringList{QStringLiteral("строка 3: И вместо К"),
+                       QStringLiteral("строка 8: И вместо Ы")}
+        << QStringLiteral("найдено 8 букв из 8; не те: 2") << QList<int>{L, L, D, L, L, L, L, D};
+    QTest::newRow("a line too many")
+        << QStringLiteral("Державин\r\n\r\n") + kReka << QStringLiteral("РУИНАЧТИ") << false
+        << QStringList{QStringLiteral("строка 1: лишняя буква Д")}
+        << QStringLiteral("найдено 9 букв из 8; лишние: 1")
+        << QList<int>{X, N, L, L, L, L, L, L, L, L};
+    QTest::newRow("letters missing at the end")
+        << kReka << QStringLiteral("РУИНАЧТИЕ") << false
+        << QStringList{QStringLiteral("после строки 8 не хватает: Е")}
+        << QStringLiteral("найдено 8 букв из 9; не хватает: 1")
+        << QList<int>{L, L, L, L, L, L, L, L};
+    QTest::newRow("Ё as Е when folded")
+        << QStringLiteral("Ёлка\r\nЙод") << QStringLiteral("ЕИ") << true << QStringList()
+        << QStringLiteral("совпадает") << QList<int>{L, L};
+  }
+  void check() {
+    QFETCH(QString, text);
+    QFETCH(QString, word);
+    QFETCH(bool, fold);
+    QFETCH(QStringList, differences);
+    QFETCH(QString, counts);
+    QFETCH(QList<int>, states);
+    const Analysis a = Analyse(text, {}, word, fold);
+    QVERIFY(a.checked);
+    QCOMPARE(DescribeDifferences(a.check), differences);
+    QCOMPARE(DescribeCounts(a.check), counts);
+    QList<int> found;
+    for (const LineMark& line : a.lines) found << int(line.state);
+    QCOMPARE(found, states);
+  }
+
+  // F9 opens the acrostic window beside the form, which stays where and as
+  // it was; the window follows the input box a moment after it changes,
+  // and its switch reads the last or the N-th letters.
+  void windowFollowsInput() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    const QRect before = form.geometry();
+    QTest::keyClick(form.RichEdit1, Qt::Key_F9);
+    TAcrosticWindow* window = form.AcrosticWindow();
+    QVERIFY(window->isVisible());
+    QVERIFY(window->isWindow());
+    QVERIFY(!window->isModal());
+    QCOMPARE(form.geometry(), before);
+    QVERIFY(!window->frameGeometry().intersects(form.frameGeometry()));
+    QTRY_VERIFY(window->Settled());
+    QCOMPARE(BoxText(*window->Letters->document()), QStringLiteral("КРТЕ"));
+    QCOMPARE(window->Model()->rowCount(), 5);  // four lines and the empty one after them
+
+    // Typed into the input box (the acrostic window has the focus now).
+    QTest::keyClick(form.RichEdit1, Qt::Key_Home, Qt::ControlModifier);
+    for (const QChar c : QStringLiteral("Ах")) {
+      QTest::sendKeyEvent(QTest::Press, form.RichEdit1, Qt::Key_unknown, QString(c), {});
+      QTest::sendKeyEvent(QTest::Release, form.RichEdit1, Qt::Key_unknown, QString(c), {});
+    }
+    QTest::keyClick(form.RichEdit1, Qt::Key_Return);
+    QVERIFY(!window->Settled());  // not while the user types
+    QCOMPARE(BoxText(*window->Letters->document()), QStringLiteral("КРТЕ"));
+    QTRY_VERIFY(window->Settled());
+    QCOMPARE(BoxText(*window->Letters->document()), QStringLiteral("АКРТЕ"));
+
+    window->Pick->setCurrentIndex(1);
+    QTRY_VERIFY(window->Settled());
+    QCOMPARE(BoxText(*window->Letters->document()), QStringLiteral("хдцтц"));
+    window->Pick->setCurrentIndex(2);
+    window->Nth->setValue(3);
+    QTRY_VERIFY(window->Settled());
+    QCOMPARE(BoxText(*window->Letters->document()), QStringLiteral("унмё"));
+    QCOMPARE(InputText(form), QStringLiteral("Ах\r\n") + support::Verse());
+  }
+
+  // The check marks the lines as the poet types the word.
+  void checkInTheWindow() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    form.RichEdit1->setPlainText(kReka);
+    form.AcrosticWindowItem->trigger();
+    TAcrosticWindow& window = *form.AcrosticWindow();
+    window.Word->setText(QStringLiteral("РУКНАЧТИ"));
+    QTRY_VERIFY(window.Settled());
+    QCOMPARE(window.Counts->text(), QStringLiteral("найдено 8 букв из 8; не те: 1"));
+    QCOMPARE(window.Differences->count(), 1);
+    QCOMPARE(window.Differences->item(0)->text(), QStringLiteral("строка 3: И вместо К"));
+    QCOMPARE(window.Model()->index(2, LinesModel::Text).data(LinesModel::kStateRole).toInt(),
+             int(LineMark::Different));
+    window.Word->setText(QStringLiteral("руина чти"));
+    QTRY_VERIFY(window.Settled());
+    QCOMPARE(window.Counts->text(), QStringLiteral("совпадает"));
+    QCOMPARE(window.Differences->count(), 0);
+  }
+
+  // «Найти скрытые» finds Bryusov's НИКОЛАЮ БЕРНЕРУ hidden in prose, away
+  // from the form's thread; a click on it selects its lines in the input
+  // box and shows them read down their first letters.
+  void findHidden() {
+    QFile poem(QStringLiteral(BUKVOPLET_POEMS "/bryusov-berneru.txt"));
+    QVERIFY(poem.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromUtf8(poem.readAll()).trimmed();
+    QString prose;
+    for (int i = 0; i < 200; ++i)
+      prose += QStringLiteral("и вот однажды вечером мы снова пошли к реке, где было тихо\n");
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    form.RichEdit1->setPlainText(prose + lines + QStringLiteral("\n") + prose);
+    form.AcrosticWindowItem->trigger();
+    TAcrosticWindow& window = *form.AcrosticWindow();
+    window.Pick->setCurrentIndex(1);
+    QTRY_VERIFY(window.Settled());
+
+    QSignalSpy searched(&window, &TAcrosticWindow::Searched);
+    window.FindButton->click();
+    QVERIFY(window.CancelButton->isEnabled());
+    QVERIFY(searched.wait(60000));
+    int row = -1;
+    for (int r = 0; r < window.Places->rowCount(); ++r)
+      if (window.Places->item(r, 2)->text().contains(QStringLiteral("НИКОЛАЮБЕРНЕРУ"))) row = r;
+    QVERIFY2(row >= 0, "the poem is among the places");
+    QCOMPARE(window.Places->item(row, 0)->text(), QStringLiteral("201–214"));
+
+    window.ShowPlace(row);
+    QCOMPARE(form.RichEdit1->textCursor().selectedText(),
+             QString(lines).replace(u'\n', QChar::ParagraphSeparator));
+    QTRY_VERIFY(window.Settled());
+    QCOMPARE(window.Pick->currentIndex(), 0);  // read down the first letters
+    const QModelIndexList selected = window.Lines->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 14);
+    QCOMPARE(selected.front().row() + 1, 201);
+  }
+
+  // A search cancelled lists nothing, and the window takes the next one.
+  void cancelFind() {
+    TForm1 form;
+    form.AcrosticWindowItem->trigger();
+    TAcrosticWindow& window = *form.AcrosticWindow();
+    QSignalSpy searched(&window, &TAcrosticWindow::Searched);
+    window.FindHidden();
+    window.CancelFind();
+    QVERIFY(window.FindButton->isEnabled());
+    QTest::qWait(500);
+    QCOMPARE(searched.count(), 0);
+    QCOMPARE(window.Places->rowCount(), 0);
+  }
+
+  // Files open through the reader of `find`: Windows-1251 and KOI8-R told
+  // apart, a book's texts one after another; a file that cannot be read is
+  // named with the reason, and the text stays.
+  void openFiles() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+
+    const QString cp1251 = WriteFile(dir, QStringLiteral("reka.txt"), Cp1251(kReka));
+    QVERIFY(form.OpenFiles({cp1251}));
+    QCOMPARE(InputText(form), kReka);
+    form.RichEdit1->undo();
+    QCOMPARE(InputText(form), support::Verse());
+
+    const QString utf8 = WriteFile(dir, QStringLiteral("two.txt"), QByteArray("Раз\nДва\n"));
+    QVERIFY(form.OpenFiles({cp1251, utf8}));
+    QCOMPARE(InputText(form), kReka + QStringLiteral("\r\nРаз\r\nДва\r\n"));
+
+    form.RichEdit1->setPlainText(support::Verse());
+    const QString missing = dir.filePath(QStringLiteral("нет такого.txt"));
+    bool opened = true;
+    QString box = AnswerMessageBox([&] { opened = form.OpenFiles({missing}); });
+    QVERIFY(!opened);
+    QVERIFY2(box.contains(missing) && box.contains(QStringLiteral("No such file")),
+             qPrintable(box));
+    const QString binary =
+        WriteFile(dir, QStringLiteral("picture.bin"), QByteArray("GIF\0\0\1", 6));
+    box = AnswerMessageBox([&] { opened = form.OpenFiles({utf8, binary}); });
+    QVERIFY(!opened);
+    QVERIFY2(box.contains(binary) && box.contains(QStringLiteral("не текст")), qPrintable(box));
+    QCOMPARE(InputText(form), support::Verse());
+  }
+
+  // Dropped on the input box, a file opens: its name does not go into the
+  // text.
+  void dropAFile() {
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, QStringLiteral("reka.txt"), kReka.toUtf8());
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    form.RichEdit1->setFocus();
+    QSignalSpy dropped(form.RichEdit1, &TRichEdit::FilesDropped);
+    // A drop ends in the box's insertFromMimeData, as a paste does.
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(path)});
+    data->setText(QUrl::fromLocalFile(path).toString());
+    QGuiApplication::clipboard()->setMimeData(data);
+    support::Key(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(dropped.count(), 1);
+    QCOMPARE(InputText(form), kReka);
+  }
+
+  void filesToOpen() {
+    QCOMPARE(FilesToOpen({"bukvoplet"}), QStringList());
+    QCOMPARE(FilesToOpen({"bukvoplet", "a.txt", "--", "-b.txt", "--"}),
+             (QStringList{"a.txt", "-b.txt", "--"}));
+  }
+
+  // The result box saves in UTF-8, a line feed at each line end.
+  void saveResult() {
+    QTemporaryDir dir;
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    form.BitBtn1->click();
+    const QString path = dir.filePath(QStringLiteral("result.txt"));
+    QVERIFY(form.SaveResult(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()),
+             QStringLiteral("К***** н** в**** р**** х******\nР***** о**** с*** б*****\n"
+                            "Т**** с***** п* н****** п*****\nЕ** н****** п**** к****"));
+    bool saved = true;
+    const QString box = AnswerMessageBox([&] { saved = form.SaveResult(dir.path()); });
+    QVERIFY(!saved);
+    QVERIFY2(box.contains(dir.path()), qPrintable(box));
+  }
+
+  // Ctrl+= and Ctrl+wheel zoom both boxes, Ctrl+- back down, Ctrl+0 to the
+  // start; the form keeps its size.
+  void zoom() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    const QSize size = form.size();
+    const int input = form.RichEdit1->font().pixelSize();
+    const int result = form.RichEdit2->font().pixelSize();
+    form.RichEdit1->setFocus();
+    support::Key(Qt::Key_Equal, Qt::ControlModifier);
+    QVERIFY(form.RichEdit1->font().pixelSize() > input);
+    QVERIFY(form.RichEdit2->font().pixelSize() > result);
+    QWheelEvent wheel(QPointF(10, 10), form.RichEdit2->viewport()->mapToGlobal(QPointF(10, 10)),
+                      QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(form.RichEdit2->viewport(), &wheel);
+    const int twice = form.RichEdit1->font().pixelSize();
+    QVERIFY(twice > input + 1);
+    support::Key(Qt::Key_Minus, Qt::ControlModifier);
+    QVERIFY(form.RichEdit1->font().pixelSize() < twice);
+    support::Key(Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(form.RichEdit1->font().pixelSize(), input);
+    QCOMPARE(form.RichEdit2->font().pixelSize(), result);
+    QCOMPARE(form.size(), size);
+    QCOMPARE(InputText(form), support::Verse());  // the keys typed nothing
+  }
+
+  // Ctrl+Shift+V pastes the text of rich text, in the box's own format.
+  void plainPaste() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<p style=\"font-size:28pt\"><b>Жир</b>ный</p>"));
+    data->setText(QStringLiteral("Жирный"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    form.RichEdit1->setFocus();
+    form.RichEdit1->selectAll();
+    support::Key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(InputText(form), QStringLiteral("Жирный"));
+    QTextCursor cursor(form.RichEdit1->document());
+    cursor.setPosition(1);
+    QVERIFY(cursor.charFormat().fontWeight() != QFont::Bold);
+    QVERIFY(!cursor.charFormat().hasProperty(QTextFormat::FontPointSize));
+  }
+};
+
+QTEST_MAIN(WorkbenchTest)
+#include "workbench_test.moc"
