@@ -445,9 +445,11 @@ void TAcrosticWindow::ShowPlace(int row) {
   if (shown && Settled() && last <= shown->lines.size()) {
     const LineMark& a = shown->lines[first - 1];
     const LineMark& b = shown->lines[last - 1];
+    // Selected from its end, so that the cursor, which the box shows, is
+    // on its first line.
     QTextCursor cursor(input_->document());
-    cursor.setPosition(int(a.start - qsizetype(first - 1)));
-    cursor.setPosition(int(b.start + b.length - qsizetype(last - 1)), QTextCursor::KeepAnchor);
+    cursor.setPosition(int(b.start + b.length - qsizetype(last - 1)));
+    cursor.setPosition(int(a.start - qsizetype(first - 1)), QTextCursor::KeepAnchor);
     input_->setTextCursor(cursor);
     input_->ensureCursorVisible();
     // The input box shows its selection only while it has the focus.

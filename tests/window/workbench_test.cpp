@@ -306,6 +306,17 @@ class WorkbenchTest : public QObject {
     QVERIFY(form.OpenFiles({cp1251, utf8}));
     QCOMPARE(InputText(form), kReka + QStringLiteral("\r\nРаз\r\nДва\r\n"));
 
+    const QString book = WriteFile(
+        dir, QStringLiteral("book.fb2"),
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                       "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\">"
+                       "<body><section><p>Река времён</p><p>Уносит все дела</p></section></body>"
+                       "</FictionBook>")
+            .toUtf8());
+    QVERIFY(form.OpenFiles({book}));
+    QVERIFY2(InputText(form).contains(QStringLiteral("Река времён\r\nУносит все дела")),
+             qPrintable(InputText(form)));
+
     form.RichEdit1->setPlainText(support::Verse());
     const QString missing = dir.filePath(QStringLiteral("нет такого.txt"));
     bool opened = true;
