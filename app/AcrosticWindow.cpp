@@ -438,6 +438,7 @@ void TAcrosticWindow::ShowPlace(int row) {
   const QVariantList place = item->data(Qt::UserRole).toList();
   if (place.size() != 3) return;
   const std::uint64_t first = place[0].toULongLong(), last = place[1].toULongLong();
+  if (first == 0 || last < first) return;
 
   // The lines in the input box: the text read from it has two characters
   // (CR LF) at each line end where the box has one.
