@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "bukvoplet/acrostic.h"
 #include "bukvoplet/walk.h"
@@ -33,14 +35,30 @@ struct Ranked {
   std::size_t text = 0;  // the text's place in its file
 };
 
+// A score, and a chance, to the ninth digit or so. The scanners' sums carry
+// rounding errors of about 1e-11 that depend on how much text came before:
+// a piece of a file searched apart gives the same places as the whole file,
+// their figures equal to that much (see Near) but not always to the last
+// bit, and the order must not depend on it.
+std::int64_t Rounded(double score) { return std::llround(score * 1e7); }
+std::int64_t RoundedChance(double chance) {
+  return chance > 0 ? std::llround(std::log(chance) * 1e7) : INT64_MIN;
+}
+bool Near(double a, double b) {
+  return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)}) ||
+         (a > 0 && b > 0 && std::fabs(std::log(a / b)) <= 1e-9);
+}
+
 // The less likely chance, the better; then the higher score; then the
 // order of the files and of the lines, so that the order never depends on
 // which thread found what first.
 bool Better(const Ranked& a, const Ranked& b) {
   const Found& x = a.place.found;
   const Found& y = b.place.found;
-  if (x.expect_per_line != y.expect_per_line) return x.expect_per_line < y.expect_per_line;
-  if (x.score != y.score) return x.score > y.score;
+  const std::int64_t xc = RoundedChance(x.expect_per_line), yc = RoundedChance(y.expect_per_line);
+  if (xc != yc) return xc < yc;
+  const std::int64_t xs = Rounded(x.score), ys = Rounded(y.score);
+  if (xs != ys) return xs > ys;
   if (a.file != b.file) return a.file < b.file;
   if (a.text != b.text) return a.text < b.text;
   if (x.first_line != y.first_line) return x.first_line < y.first_line;
@@ -78,6 +96,11 @@ class FileScan final : public input::TextSink {
     part_ = info.name;
     reader_ = std::make_unique<LineLetters>(Encoding::Utf8, 0, true);
     scanner_ = std::make_unique<TextScanner>(options_.languages, [this](Found&& f) {
+      if (f.first_line >= keep_to_ && f.first_line < watch_to_) {
+        watched.push_back(std::move(f));
+        return;
+      }
+      if (f.first_line < keep_from_ || f.first_line >= keep_to_) return;
       Ranked r{{path_, part_, std::move(f), 0, {}}, file_, text_};
       if (options_.keep_lines) r.place.lines = KeptLines(r.place.found);
       places.push_back(std::move(r));
@@ -145,6 +168,20 @@ class FileScan final : public input::TextSink {
   std::vector<Ranked> places;
   std::uint64_t lines = 0;
 
+  // For a piece of a file: only places that start on lines [from, to) are
+  // kept (the lines counted from where the reading began).
+  // The places that start on lines [to, watch) go to `watched` instead.
+  void KeepPlaces(std::uint64_t from, std::uint64_t to, std::uint64_t watch = 0) {
+    keep_from_ = from;
+    keep_to_ = to;
+    watch_to_ = watch;
+  }
+  std::vector<Found> watched;
+  // The line breaks read so far, and whether the text read ends inside a
+  // line.
+  std::uint64_t breaks() const { return breaks_; }
+  bool open_line() const { return open_line_; }
+
  private:
   void Line(const LineLetter& l) {
     scanner_->Add({l.line, l.first, l.last, {l.marked, l.letters, l.blank_before}});
@@ -191,6 +228,7 @@ class FileScan final : public input::TextSink {
   std::unique_ptr<TextScanner> scanner_;  // one for all languages and directions
   std::uint64_t breaks_ = 0;
   bool after_cr_ = false, open_line_ = false;
+  std::uint64_t keep_from_ = 0, keep_to_ = UINT64_MAX, watch_to_ = 0;
   // With lines kept: the last lines, from line `kept_from_`, and the one
   // being read.
   std::deque<std::string> kept_;
@@ -200,12 +238,36 @@ class FileScan final : public input::TextSink {
 };
 
 // One file of the walk, and what became of it.
+// A piece of a large file, cut after a line feed, and what was found in it.
+struct Piece {
+  std::uint64_t begin = 0, end = 0;       // its own bytes
+  std::uint64_t read_from = 0, read_to = 0;  // with lines before and after it
+  std::vector<Ranked> places;             // lines counted from `read_from`
+  std::uint64_t first_line = 0;           // the line at `begin`, so counted
+  std::uint64_t breaks = 0;               // line breaks in its own bytes
+  bool open_end = false;                  // its own bytes end inside a line
+  // The places found after its own bytes, in the first half of the lines
+  // read after them, as the next piece must find them too.
+  std::vector<Found> after;
+  // The places it found in its first lines as many, for the piece before.
+  std::vector<Found> early;
+  bool not_utf8 = false;
+  std::string error;
+};
+
 struct Job {
   input::WalkEntry entry;
   std::size_t index = 0;
   FileReport report;
   std::vector<Ranked> places;
   bool done = false;
+  // A large file searched in pieces: its descriptor, encoding and pieces,
+  // and the pieces still to search.
+  int fd = -1;
+  input::Encoding encoding = input::Encoding::Utf8;
+  std::vector<Piece> pieces;
+  std::atomic<std::size_t> left{0};
+  std::size_t pieces_searched = 0;
 };
 
 void SearchFile(Job& job, const SearchOptions& options, std::atomic<std::uint64_t>& bytes,
@@ -244,6 +306,252 @@ void SearchFile(Job& job, const SearchOptions& options, std::atomic<std::uint64_
   }
 }
 
+// A file is cut only where no run can cross: after kQuietLines empty lines
+// (even double-spaced verse takes two as a poem's end). The scanners there
+// hold no run and no place still open; what else they hold they learn from
+// the few hundred lines before, so each piece reads kLinesAround lines
+// before its own, reporting nothing, and stands as it would have had it
+// read the file from its start. It reads kLinesAround lines after its own
+// too, so that the places that start in it are known; the places that both
+// it and the next piece find there must agree, or the file is searched
+// again whole.
+constexpr std::uint64_t kQuietLines = 4;
+constexpr std::uint64_t kLinesAround = 4096;
+
+// pread all of [at, at + n), or less at the end of the file; false on a
+// failure.
+bool ReadAt(int fd, std::uint64_t at, std::size_t n, std::string& out) {
+  out.resize(n);
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = pread(fd, out.data() + got, n - got, static_cast<off_t>(at + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  out.resize(got);
+  return true;
+}
+
+// The offset after the `lines`-th line feed from `at` on (or `size`).
+std::uint64_t LinesForward(int fd, std::uint64_t at, std::uint64_t lines, std::uint64_t size) {
+  std::string block;
+  while (at < size && lines > 0) {
+    if (!ReadAt(fd, at, 64 << 10, block) || block.empty()) return size;
+    for (std::size_t i = 0; i < block.size(); ++i)
+      if (block[i] == '\n' && --lines == 0) return at + i + 1;
+    at += block.size();
+  }
+  return std::min(at, size);
+}
+
+// The offset just after the first kQuietLines empty lines in a row (LF or
+// CR LF alone) at or after `at` and before `limit`, or 0.
+std::uint64_t QuietAfter(int fd, std::uint64_t at, std::uint64_t limit) {
+  std::string block;
+  std::uint64_t empty = 0;
+  bool line_start = false;  // `at` is inside a line: what precedes it counts for nothing
+  while (at < limit) {
+    if (!ReadAt(fd, at, 64 << 10, block) || block.empty()) return 0;
+    for (std::size_t i = 0; i < block.size() && at + i < limit; ++i) {
+      const char c = block[i];
+      if (c == '\n') {
+        if (line_start) ++empty;
+        if (empty == kQuietLines) return at + i + 1;
+        line_start = true;
+      } else if (c != '\r') {
+        empty = 0;
+        line_start = false;
+      }
+    }
+    at += block.size();
+  }
+  return 0;
+}
+
+// The offset of the start of the line `lines` line feeds back from `at`
+// (which starts a line), or `floor`.
+std::uint64_t LinesBack(int fd, std::uint64_t at, std::uint64_t lines, std::uint64_t floor) {
+  std::string block;
+  while (at > floor) {
+    const std::uint64_t from = at - std::min<std::uint64_t>(at - floor, 64 << 10);
+    if (!ReadAt(fd, from, static_cast<std::size_t>(at - from), block)) return floor;
+    for (std::size_t i = block.size(); i-- > 0;)
+      if (block[i] == '\n' && lines-- == 0) return from + i + 1;
+    at = from;
+  }
+  return floor;
+}
+
+// Searches one piece of a large file.
+void SearchPiece(const Job& job, Piece& piece, const SearchOptions& options,
+                 std::atomic<std::uint64_t>& bytes) {
+  FileScan scan(options, job.index, job.entry.path, bytes, nullptr);
+  scan.Begin({"", job.encoding, "text"});
+  scan.KeepPlaces(UINT64_MAX, UINT64_MAX);  // nothing before the piece
+  std::string raw, text, carry;
+  std::uint64_t at = piece.read_from;
+  auto feed = [&](std::uint64_t to) {
+    while (at < to) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(to - at, 1 << 20));
+      if (!ReadAt(job.fd, at, n, raw) || raw.empty()) {
+        piece.error = raw.empty() ? "the file grew shorter while read" : std::strerror(errno);
+        return false;
+      }
+      at += raw.size();
+      raw.insert(0, carry);
+      carry.clear();
+      // A UTF-8 sequence cut by the block waits for the rest of it.
+      std::size_t whole = raw.size();
+      if (job.encoding == input::Encoding::Utf8) {
+        std::size_t k = whole;
+        while (k > 0 && whole - k < 3 && (static_cast<unsigned char>(raw[k - 1]) & 0xC0) == 0x80)
+          --k;
+        if (k > 0) {
+          const auto lead = static_cast<unsigned char>(raw[k - 1]);
+          const std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+          if (lead >= 0xC0 && whole - (k - 1) < len) whole = k - 1;
+        }
+        if (at == to) whole = raw.size();  // a piece ends after a line feed
+      }
+      carry.assign(raw, whole, std::string::npos);
+      text.clear();
+      if (!input::DecodeText(job.encoding, std::string_view(raw.data(), whole), text)) {
+        piece.not_utf8 = true;
+        return false;
+      }
+      scan.Text(text);
+    }
+    return true;
+  };
+  if (!feed(piece.begin)) return;
+  piece.first_line = scan.breaks() + 1;
+  const std::uint64_t before = scan.breaks();
+  scan.KeepPlaces(piece.first_line, UINT64_MAX);
+  if (!feed(piece.end)) return;
+  piece.breaks = scan.breaks() - before;
+  piece.open_end = scan.open_line();
+  scan.KeepPlaces(piece.first_line, piece.first_line + piece.breaks,
+                  piece.first_line + piece.breaks + kLinesAround / 2);
+  if (!feed(piece.read_to)) return;
+  scan.End();
+  piece.places = std::move(scan.places);
+  piece.after = std::move(scan.watched);
+  for (const Ranked& r : piece.places)
+    if (r.place.found.first_line - piece.first_line < kLinesAround / 2)
+      piece.early.push_back(r.place.found);
+  Prune(piece.places, options.top);
+}
+
+// Gathers a file's pieces into its report and places, once all are
+// searched; a file found not to be UTF-8 after all is searched again whole,
+// as it would have been.
+void JoinPieces(Job& job, const SearchOptions& options, std::atomic<std::uint64_t>& bytes) {
+  bool whole = false;
+  for (const Piece& p : job.pieces) whole = whole || p.not_utf8;
+  // Where two pieces meet, both must find the same places: else the second
+  // did not start as the file read whole would have.
+  for (std::size_t i = 0; !whole && i + 1 < job.pieces.size(); ++i) {
+    const Piece& a = job.pieces[i];
+    const Piece& b = job.pieces[i + 1];
+    std::vector<const Found*> mine, theirs;
+    for (const Found& f : a.after) mine.push_back(&f);
+    for (const Found& f : b.early) theirs.push_back(&f);
+    auto order = [](const Found* x, const Found* y) {
+      return std::tie(x->first_line, x->direction, x->letters) <
+             std::tie(y->first_line, y->direction, y->letters);
+    };
+    std::sort(mine.begin(), mine.end(), order);
+    std::sort(theirs.begin(), theirs.end(), order);
+    const std::uint64_t shift = a.first_line + a.breaks - b.first_line;  // b's lines in a's
+    whole = mine.size() != theirs.size();
+    for (std::size_t k = 0; !whole && k < mine.size(); ++k)
+      whole = mine[k]->first_line != theirs[k]->first_line + shift ||
+              mine[k]->last_line != theirs[k]->last_line + shift ||
+              mine[k]->direction != theirs[k]->direction ||
+              mine[k]->letters != theirs[k]->letters || !Near(mine[k]->score, theirs[k]->score) ||
+              !Near(mine[k]->expect_per_line, theirs[k]->expect_per_line);
+  }
+  if (whole) {
+    close(job.fd);
+    job.fd = -1;
+    job.pieces.clear();
+    SearchFile(job, options, bytes, nullptr);
+    return;
+  }
+  job.report.path = job.entry.path;
+  job.report.kind = FileReport::Kind::Searched;
+  std::uint64_t line = 1;  // of the file, at the start of the piece
+  for (Piece& p : job.pieces) {
+    if (!p.error.empty() && job.report.kind != FileReport::Kind::Failed) {
+      job.report.kind = FileReport::Kind::Failed;
+      job.report.error = p.error;
+    }
+    for (Ranked& r : p.places) {
+      Found& f = r.place.found;
+      f.first_line = f.first_line - p.first_line + line;
+      f.last_line = f.last_line - p.first_line + line;
+      job.places.push_back(std::move(r));
+    }
+    line += p.breaks;
+  }
+  job.report.lines = line - 1 + (job.pieces.back().open_end ? 1 : 0);
+  job.pieces_searched = job.pieces.size();
+  Prune(job.places, options.top);
+  close(job.fd);
+  job.fd = -1;
+  job.pieces.clear();
+  job.entry = {};
+}
+
+// Cuts a large plain file into pieces, when it is one: false when it is
+// to be searched whole.
+bool CutIntoPieces(Job& job, const SearchOptions& options) {
+  if (options.piece_bytes == 0 || job.entry.kind != input::WalkEntry::Kind::File) return false;
+  const int fd = job.entry.Open();
+  if (fd < 0) return false;
+  struct stat st;
+  std::string head;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) < 2 * options.piece_bytes ||
+      !ReadAt(fd, 0, 64 << 10, head)) {
+    close(fd);
+    return false;
+  }
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  const input::TextHead h = input::ReadTextHead(head, head.size() == size, options.read);
+  if (!h.text || h.binary ||
+      !(h.encoding == input::Encoding::Utf8 || h.encoding == input::Encoding::Cp1251 ||
+        h.encoding == input::Encoding::Koi8r)) {
+    close(fd);
+    return false;
+  }
+  std::vector<std::uint64_t> cuts = {h.mark};
+  for (std::uint64_t at = options.piece_bytes; at < size; at += options.piece_bytes) {
+    const std::uint64_t cut = QuietAfter(fd, std::max(at, cuts.back()),
+                                         std::min(size, at + options.piece_bytes));
+    if (cut > cuts.back() && cut < size) cuts.push_back(cut);
+  }
+  cuts.push_back(size);
+  if (cuts.size() < 3) {
+    close(fd);
+    return false;
+  }
+  job.fd = fd;
+  job.encoding = h.encoding;
+  job.pieces.resize(cuts.size() - 1);
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+    Piece& p = job.pieces[i];
+    p.begin = cuts[i];
+    p.end = cuts[i + 1];
+    p.read_from = LinesBack(fd, p.begin, kLinesAround, h.mark);
+    p.read_to = LinesForward(fd, p.end, kLinesAround, size);
+  }
+  job.left = job.pieces.size();
+  return true;
+}
+
 // Threads that search the jobs given them.
 class Workers {
  public:
@@ -259,12 +567,16 @@ class Workers {
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
   }
+  // The job to search whole, or each of its pieces.
   void Give(Job* job) {
     {
       std::lock_guard lock(mutex_);
-      queue_.push_back(job);
+      if (job->pieces.empty())
+        queue_.push_back({job, kWhole});
+      else
+        for (std::size_t i = 0; i < job->pieces.size(); ++i) queue_.push_back({job, i});
     }
-    wake_.notify_one();
+    wake_.notify_all();
   }
   // Waits until `job` is done, or a while; whether it is done.
   bool WaitFor(const Job& job, std::chrono::milliseconds most) {
@@ -273,20 +585,29 @@ class Workers {
   }
 
  private:
+  static constexpr std::size_t kWhole = SIZE_MAX;
+
   void Work() {
     for (;;) {
-      Job* job;
+      std::pair<Job*, std::size_t> task;
       {
         std::unique_lock lock(mutex_);
         wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
         if (queue_.empty()) return;
-        job = queue_.front();
+        task = queue_.front();
         queue_.pop_front();
       }
-      SearchFile(*job, options_, bytes_, nullptr);
+      Job& job = *task.first;
+      if (task.second == kWhole) {
+        SearchFile(job, options_, bytes_, nullptr);
+      } else {
+        SearchPiece(job, job.pieces[task.second], options_, bytes_);
+        if (--job.left != 0) continue;  // the last piece's thread joins them
+        JoinPieces(job, options_, bytes_);
+      }
       {
         std::lock_guard lock(mutex_);
-        job->done = true;
+        job.done = true;
       }
       done_.notify_all();
     }
@@ -296,7 +617,7 @@ class Workers {
   std::atomic<std::uint64_t>& bytes_;
   std::mutex mutex_;
   std::condition_variable wake_, done_;
-  std::deque<Job*> queue_;
+  std::deque<std::pair<Job*, std::size_t>> queue_;  // a job, and its piece or kWhole
   bool stop_ = false;
   std::vector<std::thread> threads_;
 };
@@ -320,6 +641,7 @@ class Gather {
         break;
     }
     result_.lines += job.report.lines;
+    result_.pieces += job.pieces_searched;
     ++files_;
     if (observer_) observer_->File(job.report);
     for (Ranked& r : job.places) best_.push_back(std::move(r));
@@ -374,7 +696,9 @@ SearchResult Search(const std::vector<std::string>& paths, const SearchOptions& 
     };
     std::size_t index = 0;
     while (std::optional<input::WalkEntry> entry = walk.Next()) {
-      Job job{std::move(*entry), index++, {}, {}, false};
+      Job job;
+      job.entry = std::move(*entry);
+      job.index = index++;
       SearchFile(job, options, bytes, tick);
       gather.Take(job);
     }
@@ -401,6 +725,7 @@ SearchResult Search(const std::vector<std::string>& paths, const SearchOptions& 
         SearchFile(*job, options, bytes, nullptr);
         job->done = true;
       } else {
+        CutIntoPieces(*job, options);
         workers.Give(job.get());
       }
       ahead.push_back(std::move(job));

@@ -383,6 +383,16 @@ bool IsMedia(const std::string& name) {
   return false;
 }
 
+Encoding ChooseSingleByte(std::string_view sample, const ReadOptions& options) {
+  std::string cp1251, koi8r;
+  DecodeBytes(TableOf(Encoding::Cp1251), sample, cp1251);
+  DecodeBytes(TableOf(Encoding::Koi8r), sample, koi8r);
+  const auto likely = [&](const std::string& s) {
+    return options.likelihood ? options.likelihood(s) : CyrillicLowercaseShare(s);
+  };
+  return likely(koi8r) > likely(cp1251) ? Encoding::Koi8r : Encoding::Cp1251;
+}
+
 // ---------------------------------------------------------------------------
 // The reader.
 
@@ -500,48 +510,20 @@ class Reader {
     }
   }
 
-  Encoding SingleByte(std::string_view sample) const {
-    std::string cp1251, koi8r;
-    DecodeBytes(TableOf(Encoding::Cp1251), sample, cp1251);
-    DecodeBytes(TableOf(Encoding::Koi8r), sample, koi8r);
-    const auto likely = [&](const std::string& s) {
-      return options_.likelihood ? options_.likelihood(s) : CyrillicLowercaseShare(s);
-    };
-    return likely(koi8r) > likely(cp1251) ? Encoding::Koi8r : Encoding::Cp1251;
-  }
+  Encoding SingleByte(std::string_view sample) const { return ChooseSingleByte(sample, options_); }
 
   void Plain(Peeked& in, const std::string& name, const char* format, int depth) {
-    const std::string& head = in.head();
-    TextInfo info{name, Encoding::Utf8, format};
-    std::size_t mark = 0;
-    bool told = false;  // by a mark or by the options: no second guess
-    if (StartsWith(head, "\xEF\xBB\xBF")) {
-      info.encoding = Encoding::Utf8;
-      mark = 3;
-    } else if (StartsWith(head, "\xFF\xFE")) {
-      info.encoding = Encoding::Utf16le;
-      mark = 2;
-    } else if (StartsWith(head, "\xFE\xFF")) {
-      info.encoding = Encoding::Utf16be;
-      mark = 2;
-    }
-    if (options_.encoding) {
-      if (*options_.encoding != info.encoding) mark = 0;
-      info.encoding = *options_.encoding;
-      told = true;
-    } else if (mark != 0) {
-      told = true;
-    }
-    const bool utf16 = info.encoding == Encoding::Utf16le || info.encoding == Encoding::Utf16be;
-    if (!utf16 && head.find('\0') != std::string::npos) {
+    const TextHead h = ReadTextHead(in.head(), in.head_is_all(), options_);
+    if (h.binary) {
       // In an archive a binary file is passed over alone; otherwise the
       // whole file is binary.
       if (!inside_ && depth <= 1 && result_.outcome == ReadResult::Outcome::Read)
         result_.outcome = ReadResult::Outcome::Binary;
       return;
     }
-    if (!told && !IsValidUtf8(head, in.head_is_all()))
-      info.encoding = SingleByte(head);
+    TextInfo info{name, h.encoding, format};
+    const std::size_t mark = h.mark;
+    const bool told = h.sure;
     in.Skip(mark);
     sink_.Begin(info);
     switch (info.encoding) {
@@ -685,6 +667,58 @@ class Collect final : public TextSink {
 };
 
 }  // namespace
+
+TextHead ReadTextHead(std::string_view head, bool whole, const ReadOptions& options) {
+  TextHead h;
+  if (Compressed(head) || StartsWith(head, "PK\x03\x04") || IsFictionBook(head)) {
+    h.text = false;
+    return h;
+  }
+  if (StartsWith(head, "\xEF\xBB\xBF")) {
+    h.encoding = Encoding::Utf8;
+    h.mark = 3;
+  } else if (StartsWith(head, "\xFF\xFE")) {
+    h.encoding = Encoding::Utf16le;
+    h.mark = 2;
+  } else if (StartsWith(head, "\xFE\xFF")) {
+    h.encoding = Encoding::Utf16be;
+    h.mark = 2;
+  }
+  if (options.encoding) {
+    if (*options.encoding != h.encoding) h.mark = 0;
+    h.encoding = *options.encoding;
+    h.sure = true;
+  } else if (h.mark != 0) {
+    h.sure = true;
+  }
+  const bool utf16 = h.encoding == Encoding::Utf16le || h.encoding == Encoding::Utf16be;
+  if (!utf16 && head.find('\0') != std::string_view::npos) {
+    h.binary = true;
+    return h;
+  }
+  if (!h.sure && !IsValidUtf8(head, whole)) h.encoding = ChooseSingleByte(head, options);
+  return h;
+}
+
+bool DecodeText(Encoding encoding, std::string_view bytes, std::string& out) {
+  switch (encoding) {
+    case Encoding::Utf8: {
+      bool truncated;
+      std::uint64_t multibyte = 0;
+      const std::size_t valid = ValidUtf8(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                          bytes.size(), truncated, multibyte);
+      if (valid != bytes.size()) return false;
+      out.append(bytes);
+      return true;
+    }
+    case Encoding::Cp1251:
+    case Encoding::Koi8r:
+      DecodeBytes(TableOf(encoding), bytes, out);
+      return true;
+    default:
+      return false;
+  }
+}
 
 const char* EncodingName(Encoding encoding) {
   switch (encoding) {

@@ -5,8 +5,9 @@
 // per language and direction over each text's lines, and ranks what they
 // find over all files.
 //
-// Files are searched by `jobs` threads at once; what comes out (the places,
-// their order, and the reports on the files) is the same with any number.
+// Files are searched by `jobs` threads at once, and a large file in pieces
+// at once; what comes out (the places, their order, and the reports on the
+// files) is the same with any number.
 #ifndef BUKVOPLET_SEARCHER_H
 #define BUKVOPLET_SEARCHER_H
 
@@ -30,6 +31,9 @@ struct SearchOptions {
   // Places whose expect is larger are left out; infinity keeps all.
   double max_expect = 0.05;
   unsigned jobs = 1;  // threads searching files at once
+  // With more than one job, a plain text file of twice this size or more is
+  // searched in pieces of about this size, at once; 0 never cuts one.
+  std::uint64_t piece_bytes = 8 << 20;
   // Keep each place's lines (Place::lines), to show them. The lines of the
   // last few thousand lines read are at hand; a line is kept to its first
   // 4 KiB.
@@ -74,6 +78,9 @@ struct SearchResult {
   std::uint64_t searched = 0, binary = 0, failed = 0;  // files
   std::uint64_t lines = 0;                             // lines of all texts searched
   std::uint64_t bytes = 0;                             // bytes of text read
+  // Pieces of large files searched apart (files searched again whole, as
+  // their pieces did not agree where they meet, not counted).
+  std::uint64_t pieces = 0;
 };
 
 // Searches every file of `paths` (files, and folders walked as grep -r

@@ -103,6 +103,25 @@ std::vector<Text> TextsOfFile(const std::string& path, const ReadOptions& option
 std::vector<Text> TextsOfBytes(std::string_view bytes, const ReadOptions& options,
                                ReadResult* result = nullptr);
 
+// What the first bytes of a file say, as the functions above take them.
+struct TextHead {
+  bool text = true;     // false: compressed, an archive or a book
+  bool binary = false;  // text, but binary: passed over
+  Encoding encoding = Encoding::Utf8;
+  std::size_t mark = 0;  // the bytes of its byte-order mark, which are no text
+  // Told by a mark, or forced; a text not sure of being UTF-8 may turn out
+  // not to be further on.
+  bool sure = false;
+};
+// `head`: the first 64 KiB of the file (`whole`: all of it).
+TextHead ReadTextHead(std::string_view head, bool whole, const ReadOptions& options);
+
+// Appends `bytes` of a text in UTF-8, Windows-1251 or KOI8-R to `out`, in
+// UTF-8, for who reads a file in pieces cut at line breaks. False, with
+// nothing appended, when UTF-8 bytes are not valid UTF-8 (or the encoding
+// is UTF-16, which this does not read).
+bool DecodeText(Encoding encoding, std::string_view bytes, std::string& out);
+
 // The lowercase share of Cyrillic letters in `utf8`, as a likelihood: the
 // default way of telling Windows-1251 from KOI8-R.
 double CyrillicLowercaseShare(std::string_view utf8);

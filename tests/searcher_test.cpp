@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+// The searcher: paths in, places out, the same with any number of jobs,
+// a large file cut into pieces included.
+#include "bukvoplet/searcher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "poems.h"
+#include "verse.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bukvoplet::find::MappedLanguage;
+using bukvoplet::find::Place;
+using bukvoplet::find::Search;
+using bukvoplet::find::SearchOptions;
+using bukvoplet::find::SearchResult;
+
+struct Models {
+  Models() {
+    for (const char* name : {"ru", "en"}) {
+      std::string error;
+      auto m = MappedLanguage::Load(name, error);
+      if (!m) throw std::runtime_error(error);
+      options.languages.push_back(&m->language());
+      held.push_back(std::move(m));
+    }
+    options.top = 0;
+    options.max_expect = 1e300;
+  }
+  std::vector<std::unique_ptr<MappedLanguage>> held;
+  SearchOptions options;
+};
+
+const Models& TheModels() {
+  static const Models models;
+  return models;
+}
+
+std::string Folder(const std::string& name) {
+  const std::string path = ::testing::TempDir() + "bukvoplet_searcher_" + name;
+  fs::remove_all(path);
+  fs::create_directories(path);
+  return path;
+}
+
+// A place as printed: where, the letters, and the figures as shown.
+std::vector<std::string> Shown(const SearchResult& r) {
+  std::vector<std::string> out;
+  char figures[64];
+  for (const Place& p : r.places) {
+    std::snprintf(figures, sizeof figures, "%.1f %.2g", p.found.score, p.expect);
+    out.push_back(p.file + ":" + p.part + " " + std::to_string(p.found.first_line) + "-" +
+                  std::to_string(p.found.last_line) + " " + p.found.letters + " " + figures);
+  }
+  return out;
+}
+
+// A long Russian text: generated verse in stanzas, the two poems set in it
+// now and then, and a chapter break (five blank lines) every few hundred
+// lines.
+std::string LongText(std::size_t bytes) {
+  const std::string poems[] = {testing_support::ReadPoem("derzhavin-reka-vremen.txt"),
+                               testing_support::ReadPoem("bryusov-berneru.txt")};
+  const std::string verse = bench::MakeVerse(bytes);
+  std::string text;
+  std::size_t line = 0;
+  for (std::size_t at = 0; at < verse.size();) {
+    const std::size_t end = verse.find('\n', at) + 1;
+    text.append(verse, at, end - at);
+    at = end;
+    ++line;
+    if (line % 300 == 0)
+      text += "\n\n\n\n\n";
+    else if (line % 97 == 0)
+      text += "\n" + poems[line % 2] + "\n";
+    else if (line % 6 == 0)
+      text += "\n";
+  }
+  return text;
+}
+
+TEST(Searcher, ALargeFileInPiecesGivesWhatItGivesWhole) {
+  const std::string dir = Folder("pieces");
+  const std::string path = dir + "/long.txt";
+  std::ofstream(path, std::ios::binary) << LongText(3 << 20);
+  SearchOptions one = TheModels().options;
+  const SearchResult whole = Search({path}, one);
+  EXPECT_EQ(whole.pieces, 0u);
+  SearchOptions three = one;
+  three.jobs = 3;
+  three.piece_bytes = 200 << 10;
+  const SearchResult pieces = Search({path}, three);
+  EXPECT_GE(pieces.pieces, 10u);  // it was cut, and the pieces were kept
+  EXPECT_EQ(pieces.lines, whole.lines);
+  ASSERT_GT(whole.places.size(), 100u);
+  EXPECT_EQ(Shown(pieces), Shown(whole));
+}
+
+TEST(Searcher, AFileNotUtf8FarOnIsSearchedWhole) {
+  // Its head is UTF-8; a Windows-1251 word deep in it makes the pieces
+  // void, and the file is searched whole, as with one job.
+  const std::string dir = Folder("late");
+  const std::string path = dir + "/late.txt";
+  std::string text = LongText(2 << 20);
+  text += "\xef\xf0\xe8\xe2\xe5\xf2\n";
+  std::ofstream(path, std::ios::binary) << text;
+  SearchOptions one = TheModels().options;
+  SearchOptions three = one;
+  three.jobs = 3;
+  three.piece_bytes = 200 << 10;
+  const SearchResult whole = Search({path}, one);
+  const SearchResult pieces = Search({path}, three);
+  EXPECT_EQ(pieces.pieces, 0u);
+  EXPECT_EQ(pieces.lines, whole.lines);
+  EXPECT_EQ(Shown(pieces), Shown(whole));
+}
+
+TEST(Searcher, TextHeldInMemory) {
+  // What a window searches: its text, as one file of the name it gives.
+  const SearchResult r = bukvoplet::find::SearchText(
+      testing_support::ReadPoem("bryusov-berneru.txt"), "the box", TheModels().options);
+  ASSERT_FALSE(r.places.empty());
+  EXPECT_EQ(r.places[0].file, "the box");
+  EXPECT_EQ(r.places[0].found.letters, "НИКОЛАЮБЕРНЕРУ");
+  EXPECT_EQ(r.places[0].found.first_line, 1u);
+  EXPECT_EQ(r.places[0].found.last_line, 14u);
+}
+
+}  // namespace
