@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (args.action == Action::Run) {
     if (args.file.empty()) std::abort();
     if (args.mode == bukvoplet::cli::Args::Mode::Find) {
-      if (args.paths.empty()) std::abort();
-      for (const std::string& p : args.paths)
+      if (args.find.paths.empty()) std::abort();
+      for (const std::string& p : args.find.paths)
         if (p.empty()) std::abort();
     }
     bool has_mode = false;

@@ -261,6 +261,17 @@ TEST(Read, FictionBookLinesAndBlankLinesBetweenItsParts) {
             "Конец.\n");
 }
 
+TEST(Read, ABookInAnEncodingItsParserDoesNotKnowIsStillText) {
+  // "windows'1251" names no encoding libxml2 knows; the bytes are
+  // Windows-1251 all the same ("Река времён").
+  const std::string fb2 =
+      "<?xml version=\"1.0\" encoding=\"windows'1251\"?>\n<FictionBook><body><p>"
+      "\xd0\xe5\xea\xe0 \xe2\xf0\xe5\xec\xb8\xed</p></body></FictionBook>\n";
+  const auto texts = bukvoplet::input::TextsOfBytes(fb2, {});
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].utf8, "Река времён\n");
+}
+
 TEST(Read, AZipThatIsNoBookIsReadFileByFile) {
   ReadResult r;
   const auto texts = bukvoplet::input::TextsOfFile(Book("poems.zip"), {}, &r);

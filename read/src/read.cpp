@@ -421,7 +421,7 @@ class Reader {
       std::string error;
       std::optional<std::string> text = books::FictionBookText(xml, error);
       if (!text) return Fail(error);
-      return Emit({name, Encoding::Utf8, "fb2"}, *text);
+      return Emit({name, Encoding::Utf8, "fb2"}, Valid(*text));
     }
     Plain(peeked, name, format, depth);
   }
@@ -498,7 +498,7 @@ class Reader {
       for (const std::string& document : *spine) {
         const auto f = files.find(document);
         if (f == files.end()) continue;  // a spine entry the book lacks
-        Emit({Inside(name, document), Encoding::Utf8, "epub"}, books::HtmlText(f->second));
+        Emit({Inside(name, document), Encoding::Utf8, "epub"}, Valid(books::HtmlText(f->second)));
       }
       return;
     }
@@ -511,6 +511,25 @@ class Reader {
   }
 
   Encoding SingleByte(std::string_view sample) const { return ChooseSingleByte(sample, options_); }
+
+  // A book's text as its parser gave it is UTF-8, unless the book named an
+  // encoding the parser does not know: then its invalid bytes are read in
+  // the likelier single-byte encoding.
+  std::string Valid(std::string text) const {
+    if (IsValidUtf8(text, true)) return text;
+    const ByteTable& table = TableOf(SingleByte(text));
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t at = 0; at < text.size();) {
+      bool truncated;
+      std::uint64_t multibyte = 0;
+      const std::size_t valid = ValidUtf8(p + at, text.size() - at, truncated, multibyte);
+      out.append(text, at, valid);
+      at += valid;
+      if (at < text.size()) out += table[p[at++]];
+    }
+    return out;
+  }
 
   void Plain(Peeked& in, const std::string& name, const char* format, int depth) {
     const TextHead h = ReadTextHead(in.head(), in.head_is_all(), options_);
