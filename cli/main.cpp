@@ -10,7 +10,7 @@
 #include "bukvoplet/acrostic.h"
 #include "bukvoplet/acrostic_check.h"
 #include "bukvoplet/text.h"
-#include "find.h"
+#include "find_mode.h"
 #include "io.h"
 #include "options.h"
 

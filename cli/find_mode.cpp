@@ -2,7 +2,7 @@
 // bukvoplet-cli find: hidden acrostics in files and whole folders. The
 // search is the searcher's (bukvoplet/searcher.h); here are only its
 // options, its progress, its output and its summary.
-#include "find.h"
+#include "find_mode.h"
 
 #include <unistd.h>
 
@@ -76,7 +76,9 @@ std::string Number(const char* format, double x) {
 
 std::string Name(const find::Place& p) { return p.part.empty() ? p.file : p.file + ":" + p.part; }
 
-const char* Side(const find::Found& f) { return f.direction == Direction::First ? "first" : "last"; }
+const char* Side(const find::Found& f) {
+  return f.direction == Direction::First ? "first" : "last";
+}
 
 // Code points: the width of a cell on a terminal.
 std::size_t Width(std::string_view s) {
@@ -113,8 +115,8 @@ std::string Tsv(const std::vector<find::Place>& places, bool show) {
   for (const find::Place& p : places) {
     const find::Found& f = p.found;
     out += EscapeName(Name(p)) + '\t' + std::to_string(f.first_line) + '\t' +
-           std::to_string(f.last_line) + '\t' + Side(f) + '\t' + f.letters + '\t' + f.words +
-           '\t' + Number("%.1f", f.score) + '\t' + Number("%.2g", p.expect) + '\n';
+           std::to_string(f.last_line) + '\t' + Side(f) + '\t' + f.letters + '\t' + f.words + '\t' +
+           Number("%.1f", f.score) + '\t' + Number("%.2g", p.expect) + '\n';
     if (show) out += ShownLines(p, {}, false);
   }
   return out;
@@ -155,9 +157,9 @@ std::string Table(const std::vector<find::Place>& places, bool show, bool color)
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
     out += pad(r.where, r.where_width, widths[0]) + "  " + pad(r.side, r.side.size(), widths[1]) +
-           "  " + c.letter + r.letters + c.off +
-           pad("", Width(r.letters), widths[2]) + "  " + pad(r.words, Width(r.words), widths[3]) +
-           "  " + std::string(widths[4] - r.score.size(), ' ') + r.score + "  " + r.expect + "\n";
+           "  " + c.letter + r.letters + c.off + pad("", Width(r.letters), widths[2]) + "  " +
+           pad(r.words, Width(r.words), widths[3]) + "  " +
+           std::string(widths[4] - r.score.size(), ' ') + r.score + "  " + r.expect + "\n";
     if (show) out += ShownLines(places[i], c, color);
   }
   return out;
@@ -245,8 +247,8 @@ int RunFind(const Args& args) {
     Say("bukvoplet-cli: find: " + Count(result.searched, "file", "files") + " searched (" +
         Count(result.lines, "line", "lines") + "), " + std::to_string(result.binary) +
         " binary passed over, " + std::to_string(result.failed) + " failed; " +
-        Count(result.places.size(), "place", "places") + " listed, in " +
-        Number("%.2f", seconds) + " s\n");
+        Count(result.places.size(), "place", "places") + " listed, in " + Number("%.2f", seconds) +
+        " s\n");
   }
   // As grep: 2 on any trouble, else 0 when something was listed, 1 when not.
   if (result.failed != 0) return 2;
