@@ -184,7 +184,8 @@ const OptionSpec kOptionTable[] = {
      "if they match and 1 if not. WORD is in the encoding of the text; its spaces and "
      "punctuation do not count",
      TakeCheck},
-    {"fold", 0, nullptr, nullptr, false, kAcrostic, "with --check: read Ё as Е and Й as И",
+    {"fold", 0, nullptr, nullptr, false, kAcrostic,
+     "with --check: read Ё as Е and Й as И, and the pre-reform І, Ѣ, Ѳ and Ѵ as И, Е, Ф and И",
      TakeFold},
     {"lang", 0, "LANG", "ru en", false, kFind,
      "the language to look for: ru or en (both by default)", TakeLang},

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bukvoplet/find.h"
+#include "bukvoplet/unicode.h"
 #include "scoring.h"
 
 namespace bukvoplet::find {
@@ -66,16 +67,25 @@ class LineRing {
  public:
   static constexpr std::size_t kHeldBytes = 31;
 
-  void Put(std::uint64_t k, std::uint64_t number, std::string_view first, std::string_view last) {
+  void Put(std::uint64_t k, const Line& line) {
     Entry& e = ring_[k & (kRing - 1)];
-    e.number = number;
-    Hold(e.first, first);
-    Hold(e.last, last);
+    e.number = line.number;
+    Hold(e.first, line.first);
+    Hold(e.last, line.last);
+    Hold(e.first_read, line.first_read.empty() ? line.first : line.first_read);
+    Hold(e.last_read, line.last_read.empty() ? line.last : line.last_read);
   }
   std::uint64_t Number(std::uint64_t k) const { return ring_[k & (kRing - 1)].number; }
+  // The letter as written, to be shown.
   std::string_view Letter(std::uint64_t k, Direction direction) const {
     const Entry& e = ring_[k & (kRing - 1)];
     const Held& h = direction == Direction::First ? e.first : e.last;
+    return {h.bytes, h.size};
+  }
+  // The letter as read, to be scored.
+  std::string_view Read(std::uint64_t k, Direction direction) const {
+    const Entry& e = ring_[k & (kRing - 1)];
+    const Held& h = direction == Direction::First ? e.first_read : e.last_read;
     return {h.bytes, h.size};
   }
 
@@ -86,7 +96,7 @@ class LineRing {
   };
   struct Entry {
     std::uint64_t number = 0;
-    Held first, last;
+    Held first, last, first_read, last_read;
   };
 
   static void Hold(Held& h, std::string_view letter) {
@@ -201,7 +211,7 @@ class Scanner::Impl {
     const std::uint64_t i = count_;
     Slot& s = At(i);
     const LineShape shape = s.shape;
-    const std::string_view letter = lines_.Letter(i, direction_);
+    const std::string_view letter = lines_.Read(i, direction_);
     s.letter = static_cast<std::int8_t>(lang_.LetterOf(letter));
     const std::uint64_t breaks = BreaksBefore(i);
     s.gap_before = breaks >= 1;
@@ -466,7 +476,7 @@ class Scanner::Impl {
     std::uint64_t k = start;
     for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
       if (!f.words.empty()) f.words.push_back(' ');
-      for (; k < *it; ++k) f.words += Lowercase(lines_.Letter(k, direction_));
+      for (; k < *it; ++k) f.words += Lowercase(lines_.Read(k, direction_));
     }
     return f;
   }
@@ -534,7 +544,7 @@ Scanner::~Scanner() = default;
 Scanner::Scanner(Scanner&&) noexcept = default;
 Scanner& Scanner::operator=(Scanner&&) noexcept = default;
 void Scanner::Add(std::uint64_t line, std::string_view letter, LineShape shape) {
-  own_->lines.Put(own_->count++, line, letter, letter);
+  own_->lines.Put(own_->count++, {line, letter, letter, shape, letter, letter});
   own_->impl.Add(shape);
 }
 void Scanner::Finish() { own_->impl.Finish(); }
@@ -555,7 +565,7 @@ char32_t FoldedFirst(std::string_view letter) {
   if (letter.empty() || utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(letter.data()),
                                          static_cast<utf8proc_ssize_t>(letter.size()), &c) <= 0)
     return 0;
-  return FoldLetter(static_cast<char32_t>(c));
+  return unicode::FoldLetter(static_cast<char32_t>(c));
 }
 
 }  // namespace
@@ -574,9 +584,9 @@ TextScanner::~TextScanner() = default;
 TextScanner::TextScanner(TextScanner&&) noexcept = default;
 TextScanner& TextScanner::operator=(TextScanner&&) noexcept = default;
 void TextScanner::Add(const Line& line) {
-  impl_->lines.Put(impl_->count++, line.number, line.first, line.last);
+  impl_->lines.Put(impl_->count++, line);
   LineShape shape = line.shape;
-  const char32_t last = FoldedFirst(line.last);
+  const char32_t last = FoldedFirst(line.last_read.empty() ? line.last : line.last_read);
   char32_t(&above)[2] = impl_->above;
   if (above[0] != 0)
     shape.rhyme = last != 0 && (last == above[0] || last == above[1]) ? LineShape::Rhyme::Yes

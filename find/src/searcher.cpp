@@ -88,7 +88,10 @@ class FileScan final : public input::TextSink {
  public:
   FileScan(const SearchOptions& options, std::size_t file, std::string path,
            std::atomic<std::uint64_t>& bytes, std::function<void()> tick)
-      : options_(options), file_(file), path_(std::move(path)), bytes_(bytes),
+      : options_(options),
+        file_(file),
+        path_(std::move(path)),
+        bytes_(bytes),
         tick_(std::move(tick)) {}
 
   void Begin(const input::TextInfo& info) override {
@@ -184,7 +187,12 @@ class FileScan final : public input::TextSink {
 
  private:
   void Line(const LineLetter& l) {
-    scanner_->Add({l.line, l.first, l.last, {l.marked, l.letters, l.blank_before}});
+    scanner_->Add({l.line,
+                   l.first,
+                   l.last,
+                   {l.marked, l.letters, l.blank_before},
+                   l.first_read,
+                   l.last_read});
   }
 
   void Keep(char c) {
@@ -240,12 +248,12 @@ class FileScan final : public input::TextSink {
 // One file of the walk, and what became of it.
 // A piece of a large file, cut after a line feed, and what was found in it.
 struct Piece {
-  std::uint64_t begin = 0, end = 0;       // its own bytes
+  std::uint64_t begin = 0, end = 0;          // its own bytes
   std::uint64_t read_from = 0, read_to = 0;  // with lines before and after it
-  std::vector<Ranked> places;             // lines counted from `read_from`
-  std::uint64_t first_line = 0;           // the line at `begin`, so counted
-  std::uint64_t breaks = 0;               // line breaks in its own bytes
-  bool open_end = false;                  // its own bytes end inside a line
+  std::vector<Ranked> places;                // lines counted from `read_from`
+  std::uint64_t first_line = 0;              // the line at `begin`, so counted
+  std::uint64_t breaks = 0;                  // line breaks in its own bytes
+  bool open_end = false;                     // its own bytes end inside a line
   // The places found after its own bytes, in the first half of the lines
   // read after them, as the next piece must find them too.
   std::vector<Found> after;
@@ -529,8 +537,8 @@ bool CutIntoPieces(Job& job, const SearchOptions& options) {
   }
   std::vector<std::uint64_t> cuts = {h.mark};
   for (std::uint64_t at = options.piece_bytes; at < size; at += options.piece_bytes) {
-    const std::uint64_t cut = QuietAfter(fd, std::max(at, cuts.back()),
-                                         std::min(size, at + options.piece_bytes));
+    const std::uint64_t cut =
+        QuietAfter(fd, std::max(at, cuts.back()), std::min(size, at + options.piece_bytes));
     if (cut > cuts.back() && cut < size) cuts.push_back(cut);
   }
   cuts.push_back(size);
@@ -654,8 +662,8 @@ class Gather {
     result_.bytes = bytes;
     // Every line is searched in both directions for each language: chance
     // has as many tries at it.
-    const double searched = static_cast<double>(result_.lines) * 2.0 *
-                            static_cast<double>(options_.languages.size());
+    const double searched =
+        static_cast<double>(result_.lines) * 2.0 * static_cast<double>(options_.languages.size());
     std::sort(best_.begin(), best_.end(), Better);
     for (Ranked& r : best_) {
       if (options_.top != 0 && result_.places.size() == options_.top) break;
@@ -790,8 +798,8 @@ std::unique_ptr<MappedLanguage> MappedLanguage::Load(const std::string& name, st
     }
     model->map_ = map;
     std::string why;
-    model->language_ = Language::FromBytes(
-        std::string_view(static_cast<const char*>(map), model->size_), &why);
+    model->language_ =
+        Language::FromBytes(std::string_view(static_cast<const char*>(map), model->size_), &why);
     if (!model->language_) {
       error = path.string() + ": " + why;
       return nullptr;
