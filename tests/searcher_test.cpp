@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,61 @@ TEST(Searcher, ALargeFileInPiecesGivesWhatItGivesWhole) {
   EXPECT_EQ(pieces.lines, whole.lines);
   ASSERT_GT(whole.places.size(), 100u);
   EXPECT_EQ(Shown(pieces), Shown(whole));
+}
+
+// A Russian text with an English line now and then, and Poe's acrostic
+// every few thousand lines: the English scanners' memory of the letters
+// before reaches back further than the 4,096 lines a piece reads before
+// its own. The pieces must stand as the whole file's scanners do there
+// all the same, reading back as far as that takes.
+TEST(Searcher, PiecesOfATextWithLettersFarApartGiveWhatItGivesWhole) {
+  const std::string dir = Folder("far_apart");
+  const std::string path = dir + "/mostly-russian.txt";
+  const std::string text = LongText(3 << 20);
+  const std::string poe = testing_support::ReadPoem("poe-an-acrostic.txt");
+  std::vector<std::string> english;
+  std::istringstream carroll(testing_support::ReadPoem("carroll-a-boat-beneath-a-sunny-sky.txt"));
+  for (std::string line; std::getline(carroll, line);)
+    if (!line.empty()) english.push_back(line + "\n");
+  std::string mixed;
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at) + 1;
+    mixed.append(text, at, end - at);
+    at = end;
+    if (++lines % 50 == 0) mixed += english[lines / 50 % english.size()];
+    if (lines % 2500 == 0) mixed += "\n" + poe + "\n";
+  }
+  std::ofstream(path, std::ios::binary) << mixed;
+  SearchOptions one = TheModels().options;
+  SearchOptions three = one;
+  three.jobs = 3;
+  three.piece_bytes = 200 << 10;
+  const SearchResult whole = Search({path}, one);
+  const SearchResult pieces = Search({path}, three);
+  EXPECT_GE(pieces.pieces, 10u);  // it was cut, and the pieces were kept
+  EXPECT_EQ(pieces.lines, whole.lines);
+  EXPECT_EQ(Shown(pieces), Shown(whole));
+}
+
+// A place scores the same however much text came before it, to the last
+// bit: else a piece of a file, which reads only the lines just before it,
+// would rank places otherwise than the whole file does.
+TEST(Searcher, AScoreDoesNotDependOnHowMuchCameBefore) {
+  const std::string place = "\n\n\n\n\n" + bench::MakeVerse(16 << 10) + "\n" +
+                            testing_support::ReadPoem("bryusov-berneru.txt");
+  const std::string far_on = bench::MakeVerse(8 << 20) + place;
+  auto sonnet = [](const SearchResult& r) {
+    for (const Place& p : r.places)
+      if (p.found.letters == "НИКОЛАЮБЕРНЕРУ") return p.found;
+    ADD_FAILURE() << "the sonnet is not found";
+    return bukvoplet::find::Found{};
+  };
+  const auto near = sonnet(bukvoplet::find::SearchText(place, "near", TheModels().options));
+  const auto far = sonnet(bukvoplet::find::SearchText(far_on, "far", TheModels().options));
+  EXPECT_GT(far.first_line, 100000u);
+  EXPECT_EQ(far.score, near.score);
+  EXPECT_EQ(far.expect_per_line, near.expect_per_line);
 }
 
 TEST(Searcher, AFileNotUtf8FarOnIsSearchedWhole) {

@@ -23,6 +23,7 @@
 
 #include "bukvoplet/acrostic.h"
 #include "bukvoplet/walk.h"
+#include "scoring.h"
 
 namespace bukvoplet::find {
 
@@ -35,30 +36,16 @@ struct Ranked {
   std::size_t text = 0;  // the text's place in its file
 };
 
-// A score, and a chance, to the ninth digit or so. The scanners' sums carry
-// rounding errors of about 1e-11 that depend on how much text came before:
-// a piece of a file searched apart gives the same places as the whole file,
-// their figures equal to that much (see Near) but not always to the last
-// bit, and the order must not depend on it.
-std::int64_t Rounded(double score) { return std::llround(score * 1e7); }
-std::int64_t RoundedChance(double chance) {
-  return chance > 0 ? std::llround(std::log(chance) * 1e7) : INT64_MIN;
-}
-bool Near(double a, double b) {
-  return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)}) ||
-         (a > 0 && b > 0 && std::fabs(std::log(a / b)) <= 1e-9);
-}
-
 // The less likely chance, the better; then the higher score; then the
 // order of the files and of the lines, so that the order never depends on
-// which thread found what first.
+// which thread found what first. A place scores the same to the last bit
+// however much text came before it (a piece of a file searched apart gives
+// the whole file's figures), so the figures compare as they are.
 bool Better(const Ranked& a, const Ranked& b) {
   const Found& x = a.place.found;
   const Found& y = b.place.found;
-  const std::int64_t xc = RoundedChance(x.expect_per_line), yc = RoundedChance(y.expect_per_line);
-  if (xc != yc) return xc < yc;
-  const std::int64_t xs = Rounded(x.score), ys = Rounded(y.score);
-  if (xs != ys) return xs > ys;
+  if (x.expect_per_line != y.expect_per_line) return x.expect_per_line < y.expect_per_line;
+  if (x.score != y.score) return x.score > y.score;
   if (a.file != b.file) return a.file < b.file;
   if (a.text != b.text) return a.text < b.text;
   if (x.first_line != y.first_line) return x.first_line < y.first_line;
@@ -316,15 +303,17 @@ void SearchFile(Job& job, const SearchOptions& options, std::atomic<std::uint64_
 
 // A file is cut only where no run can cross: after kQuietLines empty lines
 // (even double-spaced verse takes two as a poem's end). The scanners there
-// hold no run and no place still open; what else they hold they learn from
-// the few hundred lines before, so each piece reads kLinesAround lines
-// before its own, reporting nothing, and stands as it would have had it
-// read the file from its start. It reads kLinesAround lines after its own
-// too, so that the places that start in it are known; the places that both
-// it and the next piece find there must agree, or the file is searched
-// again whole.
+// hold no run and no place still open, and what else they hold they learn
+// from the kRecentLines lines before (scoring.h); so each piece reads
+// kLinesAround lines before its own, reporting nothing, and stands as it
+// would have had it read the file from its start. It reads kLinesAround
+// lines after its own too, so that the places that start in it are known;
+// the places that both it and the next piece find there must agree, or the
+// file is searched again whole.
 constexpr std::uint64_t kQuietLines = 4;
 constexpr std::uint64_t kLinesAround = 4096;
+static_assert(kLinesAround >= 2 * scoring::kRecentLines,
+              "a piece reads all that its scanners hold at its start, and more");
 
 // pread all of [at, at + n), or less at the end of the file; false on a
 // failure.
@@ -478,8 +467,8 @@ void JoinPieces(Job& job, const SearchOptions& options, std::atomic<std::uint64_
       whole = mine[k]->first_line != theirs[k]->first_line + shift ||
               mine[k]->last_line != theirs[k]->last_line + shift ||
               mine[k]->direction != theirs[k]->direction ||
-              mine[k]->letters != theirs[k]->letters || !Near(mine[k]->score, theirs[k]->score) ||
-              !Near(mine[k]->expect_per_line, theirs[k]->expect_per_line);
+              mine[k]->letters != theirs[k]->letters || mine[k]->score != theirs[k]->score ||
+              mine[k]->expect_per_line != theirs[k]->expect_per_line;
   }
   if (whole) {
     close(job.fd);
