@@ -212,14 +212,7 @@ int RunFind(const Args& args) {
     options.languages.push_back(&model->language());
     models.push_back(std::move(model));
   }
-  // Windows-1251 and KOI8-R are told apart by the Russian letter model.
-  for (const auto& m : models)
-    if (m->language().Name() == "ru") {
-      const find::Language* ru = &m->language();
-      options.read.likelihood = [ru](std::string_view utf8) {
-        return find::TextLikelihood(*ru, utf8);
-      };
-    }
+  options.read = find::ReadingFor(options.languages);
   options.read.encoding = f.encoding;
   options.top = f.top;
   options.max_expect = f.max_expect;

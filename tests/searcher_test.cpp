@@ -179,6 +179,25 @@ TEST(Searcher, AFileNotUtf8FarOnIsSearchedWhole) {
   EXPECT_EQ(Shown(pieces), Shown(whole));
 }
 
+// Files are read for the search as the Russian model tells Windows-1251
+// from KOI8-R: Derzhavin's first lines in capitals, in KOI8-R, are all
+// small letters read as Windows-1251, which the share of small letters
+// alone takes them for; the model reads them right.
+TEST(Searcher, TheRussianModelTellsTheEncoding) {
+  const std::string koi8 =
+      "\xf2\xe5\xeb\xe1 \xf7\xf2\xe5\xed\xe5\xee \xf7 \xf3\xf7\xef\xe5\xed "
+      "\xf3\xf4\xf2\xe5\xed\xec\xe5\xee\xf8\xe9\n"
+      "\xf5\xee\xef\xf3\xe9\xf4 \xf7\xf3\xe5 \xe4\xe5\xec\xe1 \xec\xe0\xe4\xe5\xea\n";
+  const auto by_share = bukvoplet::input::TextsOfBytes(koi8, {});
+  ASSERT_EQ(by_share.size(), 1u);
+  EXPECT_EQ(by_share[0].info.encoding, bukvoplet::input::Encoding::Cp1251);
+  const auto by_model = bukvoplet::input::TextsOfBytes(
+      koi8, bukvoplet::find::ReadingFor(TheModels().options.languages));
+  ASSERT_EQ(by_model.size(), 1u);
+  EXPECT_EQ(by_model[0].info.encoding, bukvoplet::input::Encoding::Koi8r);
+  EXPECT_EQ(by_model[0].utf8, "РЕКА ВРЕМЕН В СВОЕМ СТРЕМЛЕНЬИ\nУНОСИТ ВСЕ ДЕЛА ЛЮДЕЙ\n");
+}
+
 TEST(Searcher, TextHeldInMemory) {
   // What a window searches: its text, as one file of the name it gives.
   const SearchResult r = bukvoplet::find::SearchText(

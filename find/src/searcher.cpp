@@ -809,6 +809,16 @@ std::unique_ptr<MappedLanguage> MappedLanguage::Load(const std::string& name, st
   return nullptr;
 }
 
+input::ReadOptions ReadingFor(const std::vector<const Language*>& languages) {
+  input::ReadOptions options;
+  for (const Language* language : languages)
+    if (language->Name() == "ru")
+      options.likelihood = [language](std::string_view utf8) {
+        return TextLikelihood(*language, utf8);
+      };
+  return options;
+}
+
 double TextLikelihood(const Language& language, std::string_view utf8) {
   const unsigned boundary = language.Letters();
   unsigned a = boundary, b = boundary, d = boundary;

@@ -117,6 +117,12 @@ class MappedLanguage {
 // encodings a text may be in (input::ReadOptions::likelihood).
 double TextLikelihood(const Language& language, std::string_view utf8);
 
+// How files are read to be searched for `languages`: a file that is not
+// UTF-8 is Windows-1251 or KOI8-R, whichever reads as the likelier Russian
+// by the Russian model, when that is among them (else as read.h's default
+// tells them). The models must outlive what is returned.
+input::ReadOptions ReadingFor(const std::vector<const Language*>& languages);
+
 }  // namespace bukvoplet::find
 
 #endif  // BUKVOPLET_SEARCHER_H
