@@ -209,4 +209,34 @@ TEST(Searcher, TextHeldInMemory) {
   EXPECT_EQ(r.places[0].found.last_line, 14u);
 }
 
+TEST(Searcher, TextHeldInMemoryTellsItsProgressAndStopsWhenTold) {
+  // Poems stand across the mebibytes where the progress is told: the same
+  // places come out as from the file.
+  const std::string text = LongText(3 << 20);
+  const std::string path = Folder("progress") + "/long.txt";
+  std::ofstream(path, std::ios::binary) << text;
+  const SearchResult file = Search({path}, TheModels().options);
+
+  std::vector<std::uint64_t> told;
+  const SearchResult all =
+      bukvoplet::find::SearchText(text, path, TheModels().options, [&](std::uint64_t bytes) {
+        told.push_back(bytes);
+        return true;
+      });
+  EXPECT_FALSE(all.stopped);
+  EXPECT_EQ(told, (std::vector<std::uint64_t>{1 << 20, 2 << 20, 3 << 20, text.size()}));
+  ASSERT_GT(file.places.size(), 100u);
+  EXPECT_EQ(Shown(all), Shown(file));
+
+  told.clear();
+  const SearchResult stopped =
+      bukvoplet::find::SearchText(text, path, TheModels().options, [&](std::uint64_t bytes) {
+        told.push_back(bytes);
+        return false;
+      });
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_TRUE(stopped.places.empty());
+  EXPECT_EQ(told, std::vector<std::uint64_t>{1 << 20});
+}
+
 }  // namespace

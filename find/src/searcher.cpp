@@ -745,14 +745,24 @@ SearchResult Search(const std::vector<std::string>& paths, const SearchOptions& 
 }
 
 SearchResult SearchText(std::string_view utf8, const std::string& name,
-                        const SearchOptions& options) {
+                        const SearchOptions& options, const TextProgress& progress) {
   std::atomic<std::uint64_t> bytes{0};
   Gather gather(options, nullptr);
   Job job;
   job.report.path = name;
   FileScan scan(options, 0, name, bytes, nullptr);
   scan.Begin({});
-  scan.Text(utf8);
+  // The scan takes its text in pieces, as a file is read: a piece may end
+  // anywhere.
+  constexpr std::size_t kStep = std::size_t{1} << 20;
+  for (std::size_t at = 0; at < utf8.size(); at += kStep) {
+    scan.Text(utf8.substr(at, kStep));
+    if (progress && !progress(std::min(at + kStep, utf8.size()))) {
+      SearchResult stopped;
+      stopped.stopped = true;
+      return stopped;
+    }
+  }
   scan.End();
   job.report.lines = scan.lines;
   job.places = std::move(scan.places);

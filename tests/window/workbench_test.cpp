@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 
 #include "Acrostic.h"
@@ -72,6 +74,27 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return QString();
   return path;
+}
+
+// Bryusov's sonnet whose first letters read НИКОЛАЮ БЕРНЕРУ, between
+// `lines` lines of prose before and after it: on lines lines + 1 to
+// lines + 14.
+QString HiddenInProse(int lines) {
+  QFile poem(QStringLiteral(BUKVOPLET_POEMS "/bryusov-berneru.txt"));
+  if (!poem.open(QIODevice::ReadOnly)) return QString();
+  QString prose;
+  for (int i = 0; i < lines; ++i)
+    prose += QStringLiteral("и вот однажды вечером мы снова пошли к реке, где было тихо\n");
+  return prose + QString::fromUtf8(poem.readAll()).trimmed() + QStringLiteral("\n") + prose;
+}
+
+// The row of the list of places whose letters hold `letters`, or -1.
+int PlaceRow(const TAcrosticWindow& window, const QString& letters) {
+  for (int r = 0; r < window.Places->rowCount(); ++r) {
+    const QTableWidgetItem* item = window.Places->item(r, 2);
+    if (item && item->text().contains(letters)) return r;
+  }
+  return -1;
 }
 
 QByteArray Cp1251(const QString& text) {
@@ -242,12 +265,9 @@ class WorkbenchTest : public QObject {
     QFile poem(QStringLiteral(BUKVOPLET_POEMS "/bryusov-berneru.txt"));
     QVERIFY(poem.open(QIODevice::ReadOnly));
     const QString lines = QString::fromUtf8(poem.readAll()).trimmed();
-    QString prose;
-    for (int i = 0; i < 200; ++i)
-      prose += QStringLiteral("и вот однажды вечером мы снова пошли к реке, где было тихо\n");
     TForm1 form;
     QVERIFY(support::ShowActive(form));
-    form.RichEdit1->setPlainText(prose + lines + QStringLiteral("\n") + prose);
+    form.RichEdit1->setPlainText(HiddenInProse(200));
     form.AcrosticWindowItem->trigger();
     TAcrosticWindow& window = *form.AcrosticWindow();
     window.Pick->setCurrentIndex(1);
@@ -257,11 +277,11 @@ class WorkbenchTest : public QObject {
     window.FindButton->click();
     QVERIFY(window.CancelButton->isEnabled());
     QVERIFY(searched.wait(60000));
-    int row = -1;
-    for (int r = 0; r < window.Places->rowCount(); ++r)
-      if (window.Places->item(r, 2)->text().contains(QStringLiteral("НИКОЛАЮБЕРНЕРУ"))) row = r;
+    const int row = PlaceRow(window, QStringLiteral("НИКОЛАЮБЕРНЕРУ"));
     QVERIFY2(row >= 0, "the poem is among the places");
     QCOMPARE(window.Places->item(row, 0)->text(), QStringLiteral("201–214"));
+    QCOMPARE(window.Progress->value(), 0);
+    QVERIFY(!window.CancelButton->isEnabled());
 
     window.ShowPlace(row);
     QCOMPARE(form.RichEdit1->textCursor().selectedText(),
@@ -271,6 +291,66 @@ class WorkbenchTest : public QObject {
     const QModelIndexList selected = window.Lines->selectionModel()->selectedRows();
     QCOMPARE(selected.size(), 14);
     QCOMPARE(selected.front().row() + 1, 201);
+    // The text is the one searched: the place stays listed.
+    QCOMPARE(PlaceRow(window, QStringLiteral("НИКОЛАЮБЕРНЕРУ")), row);
+  }
+
+  // The places listed are of the text they were found in. Once the input
+  // box holds another, they are taken off the list, which says so, and no
+  // click selects lines that are now others: after an edit, and after a
+  // change while the search runs.
+  void placesOfAnotherText() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    form.RichEdit1->setPlainText(HiddenInProse(200));
+    form.AcrosticWindowItem->trigger();
+    TAcrosticWindow& window = *form.AcrosticWindow();
+    QTRY_VERIFY(window.Settled());
+    QSignalSpy searched(&window, &TAcrosticWindow::Searched);
+    window.FindHidden();
+    QVERIFY(searched.wait(60000));
+    QVERIFY(PlaceRow(window, QStringLiteral("НИКОЛАЮБЕРНЕРУ")) >= 0);
+
+    QTextCursor(form.RichEdit1->document()).insertText(QStringLiteral("Глава первая\n"));
+    QTRY_VERIFY(window.Settled());
+    QCOMPARE(PlaceRow(window, QStringLiteral("НИКОЛАЮБЕРНЕРУ")), -1);
+    QCOMPARE(window.Places->rowCount(), 1);
+    QVERIFY2(window.Places->item(0, 0)->text().contains(QStringLiteral("изменился")),
+             qPrintable(window.Places->item(0, 0)->text()));
+    window.ShowPlace(0);
+    QVERIFY(!form.RichEdit1->textCursor().hasSelection());
+
+    window.FindHidden();
+    form.RichEdit1->setPlainText(kReka);
+    QVERIFY(searched.wait(60000));
+    QTRY_VERIFY(window.Settled());
+    QCOMPARE(PlaceRow(window, QStringLiteral("НИКОЛАЮБЕРНЕРУ")), -1);
+  }
+
+  // The search tells how much of the text it has done, and stops when
+  // told: the window's progress bar and «Отмена».
+  void hiddenPlacesProgress() {
+    const QString text = HiddenInProse(12000);  // about 3 MB of UTF-8
+    QList<double> shares;
+    HiddenPlaces found = FindHiddenPlaces(text, [&](double share) {
+      shares << share;
+      return true;
+    });
+    QVERIFY(!found.stopped);
+    QCOMPARE(shares.size(), 3);
+    QVERIFY(shares[0] > 0.3 && shares[0] < shares[1] && shares[1] < 1);
+    QCOMPARE(shares.back(), 1.0);
+    QVERIFY(std::any_of(found.places.begin(), found.places.end(),
+                        [](const auto& place) { return place.found.letters == "НИКОЛАЮБЕРНЕРУ"; }));
+
+    shares.clear();
+    found = FindHiddenPlaces(text, [&](double share) {
+      shares << share;
+      return false;
+    });
+    QVERIFY(found.stopped);
+    QVERIFY(found.places.empty());
+    QCOMPARE(shares.size(), 1);
   }
 
   // A search cancelled lists nothing, and the window takes the next one.
