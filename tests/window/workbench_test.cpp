@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
@@ -379,6 +380,10 @@ class WorkbenchTest : public QObject {
     const QString cp1251 = WriteFile(dir, QStringLiteral("reka.txt"), Cp1251(kReka));
     QVERIFY(form.OpenFiles({cp1251}));
     QCOMPARE(InputText(form), kReka);
+    // Shown from its first line, longer than the box as it is.
+    QVERIFY(form.RichEdit1->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(form.RichEdit1->verticalScrollBar()->value(), 0);
+    QCOMPARE(form.RichEdit1->textCursor().position(), 0);
     form.RichEdit1->undo();
     QCOMPARE(InputText(form), support::Verse());
 
@@ -483,18 +488,34 @@ class WorkbenchTest : public QObject {
     QCOMPARE(InputText(form), support::Verse());  // the keys typed nothing
   }
 
-  // Ctrl+Shift+V pastes the text of rich text, in the box's own format.
+  // Ctrl+Shift+V pastes the text of rich text, in the box's own format:
+  // the plain text that comes with it, or, copied as markup alone, the
+  // characters of the markup, a no-break space kept.
+  void plainPaste_data() {
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("text");  // none when only markup is copied
+    QTest::addColumn<QString>("pasted");
+    QTest::newRow("markup and its text")
+        << QStringLiteral("<p style=\"font-size:28pt\"><b>Жир</b>ный</p>")
+        << QStringLiteral("Жирный") << QStringLiteral("Жирный");
+    QTest::newRow("markup alone") << QStringLiteral(
+                                         "<p style=\"font-size:28pt\"><b>Жир</b>&nbsp;ный</p>")
+                                  << QString() << U(u"Жир\x00A0ный");
+  }
   void plainPaste() {
+    QFETCH(QString, html);
+    QFETCH(QString, text);
+    QFETCH(QString, pasted);
     TForm1 form;
     QVERIFY(support::ShowActive(form));
     auto* data = new QMimeData;
-    data->setHtml(QStringLiteral("<p style=\"font-size:28pt\"><b>Жир</b>ный</p>"));
-    data->setText(QStringLiteral("Жирный"));
+    data->setHtml(html);
+    if (!text.isNull()) data->setText(text);
     QGuiApplication::clipboard()->setMimeData(data);
     form.RichEdit1->setFocus();
     form.RichEdit1->selectAll();
     support::Key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(InputText(form), QStringLiteral("Жирный"));
+    QCOMPARE(InputText(form), pasted);
     QTextCursor cursor(form.RichEdit1->document());
     cursor.setPosition(1);
     QVERIFY(cursor.charFormat().fontWeight() != QFont::Bold);
