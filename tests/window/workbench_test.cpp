@@ -7,6 +7,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -434,6 +436,50 @@ class WorkbenchTest : public QObject {
     support::Key(Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(dropped.count(), 1);
     QCOMPARE(InputText(form), kReka);
+  }
+
+  // A file dragged from a file manager and dropped anywhere on the form
+  // opens: on either box, a button or the caption.
+  void dropOnTheForm_data() {
+    QTest::addColumn<int>("target");
+    QTest::newRow("input box") << 0;
+    QTest::newRow("result box") << 1;
+    QTest::newRow("a button") << 2;
+    QTest::newRow("the caption") << 3;
+  }
+  void dropOnTheForm() {
+    QFETCH(int, target);
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, QStringLiteral("reka.txt"), Cp1251(kReka));
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    QWidget* const targets[] = {form.RichEdit1->viewport(), form.RichEdit2->viewport(),
+                                form.BitBtn3, form.Label1};
+    QWidget* const on = targets[target];
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = on->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(InputText(form), kReka);
+  }
+
+  // The window shown at the start is the active one, so that F9 pressed
+  // at once reaches it, on a display with no window manager to give it
+  // the focus (window.workbench_xcb runs this on Xvfb alone).
+  void activeAtStart() {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+      QSKIP("needs an X display without a window manager");
+    TForm1 form;
+    ShowMainWindow(form, ShowMode::Normal);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), form.RichEdit1);
   }
 
   void filesToOpen() {
