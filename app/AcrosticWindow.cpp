@@ -21,6 +21,7 @@
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -55,33 +56,32 @@ class LineDelegate final : public QStyledItemDelegate {
     o.text.clear();
     o.widget->style()->drawControl(QStyle::CE_ItemViewItem, &o, painter, o.widget);
 
+    // Laid out whole, so that the mark stands where its letter is drawn,
+    // after tabs too.
     const QPoint at = letter.toPoint();
     const auto state = static_cast<LineMark::State>(index.data(LinesModel::kStateRole).toInt());
     const QRect r = o.rect.adjusted(3, 0, -3, 0);
-    const QFontMetrics metrics(o.font);
-    QFont bold = o.font;
-    bold.setBold(true);
-    const QString before = text.left(at.x());
-    const QString mark = text.mid(at.x(), at.y());
-    const QString after = text.mid(at.x() + at.y());
+    QTextLayout layout(text, o.font);
+    QTextOption noWrap;
+    noWrap.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(noWrap);
+    QTextCharFormat marked;
+    marked.setFontWeight(QFont::Bold);
+    marked.setForeground(QColor(Qt::black));
+    layout.setFormats({{at.x(), at.y(), marked}});
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) return;
+    const int from = int(line.cursorToX(at.x())), to = int(line.cursorToX(at.x() + at.y()));
     painter->save();
     painter->setClipRect(o.rect);
     const bool selected = o.state & QStyle::State_Selected;
-    painter->setPen(o.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    int x = r.left();
-    painter->drawText(QRect(x, r.top(), r.width(), r.height()), Qt::AlignVCenter, before);
-    x += metrics.horizontalAdvance(before);
-    const int w = std::max(QFontMetrics(bold).horizontalAdvance(mark), 2);
     const bool wrong = state == LineMark::Different || state == LineMark::Extra;
-    painter->fillRect(QRect(x, r.top() + 1, w, r.height() - 2),
+    painter->fillRect(QRect(r.left() + from, r.top() + 1, std::max(to - from, 2), r.height() - 2),
                       wrong ? QColor(255, 120, 120) : QColor(255, 230, 90));
-    painter->setFont(bold);
-    painter->setPen(Qt::black);
-    painter->drawText(QRect(x, r.top(), w + 4, r.height()), Qt::AlignVCenter, mark);
-    painter->setFont(o.font);
     painter->setPen(o.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    x += w;
-    painter->drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignVCenter, after);
+    layout.draw(painter, QPointF(r.left(), r.top() + (r.height() - line.height()) / 2));
     painter->restore();
   }
 };

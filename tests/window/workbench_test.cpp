@@ -241,6 +241,29 @@ class WorkbenchTest : public QObject {
     QCOMPARE(InputText(form), QStringLiteral("Ах\r\n") + support::Verse());
   }
 
+  // A line is drawn as it stands, its letter marked where it is: a tab
+  // takes the width it is counted with, the dash after it is not drawn
+  // against the line's start.
+  void lineDrawnWithItsTabs() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    form.RichEdit1->setPlainText(QStringLiteral("\t—\tЖук"));
+    form.AcrosticWindowItem->trigger();
+    TAcrosticWindow& window = *form.AcrosticWindow();
+    QTRY_VERIFY(window.Settled());
+    const QRect cell = window.Lines->visualRect(window.Model()->index(0, LinesModel::Text));
+    const QImage shown = window.Lines->viewport()->grab().toImage();
+    int ink = -1;  // the first column drawn dark in the cell
+    for (int x = cell.left(); x <= cell.right() && ink < 0; ++x)
+      for (int y = cell.top(); y <= cell.bottom(); ++y)
+        if (qGray(shown.pixel(x, y)) < 96) {
+          ink = x - cell.left();
+          break;
+        }
+    const int tab = QFontMetrics(window.Lines->font()).horizontalAdvance(QStringLiteral("\t"));
+    QVERIFY2(ink >= tab, qPrintable(QStringLiteral("ink at %1, a tab %2").arg(ink).arg(tab)));
+  }
+
   // The check marks the lines as the poet types the word.
   void checkInTheWindow() {
     TForm1 form;
