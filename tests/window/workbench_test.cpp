@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -491,6 +492,39 @@ class WorkbenchTest : public QObject {
     QApplication::sendEvent(on, &drop);
     QVERIFY(drop.isAccepted());
     QCOMPARE(InputText(form), kReka);
+  }
+
+  // A file manager offers the program for each kind of file it reads: the
+  // desktop entry names its type, or a name the type goes by (the system's
+  // MIME database decides which name is the type's own).
+  void desktopEntryTypes_data() {
+    QTest::addColumn<QString>("file");
+    for (const char* name :
+         {"derzhavin-koi8-r.txt", "carroll-utf-16.txt", "carroll.txt.gz", "bryusov-cp1251.txt.bz2",
+          "derzhavin.txt.xz", "verses.epub", "derzhavin.fb2", "book.fb2.zip"})
+      QTest::newRow(name) << QString::fromUtf8(name);
+  }
+  void desktopEntryTypes() {
+    QFETCH(QString, file);
+    QFile entry(QStringLiteral(BUKVOPLET_DESKTOP_ENTRY));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    QStringList named;
+    for (const QByteArray& line : entry.readAll().split('\n'))
+      if (line.startsWith("MimeType="))
+        named = QString::fromUtf8(line.mid(9)).split(u';', Qt::SkipEmptyParts);
+    QVERIFY(!named.isEmpty());
+    const QMimeDatabase types;
+    const QString path = QStringLiteral(BUKVOPLET_BOOKS "/") + file;
+    const QMimeType type = QFile::exists(path)
+                               ? types.mimeTypeForFile(path)
+                               : types.mimeTypeForFile(file, QMimeDatabase::MatchExtension);
+    QVERIFY2(type.isValid() && !type.isDefault(), qPrintable(type.name()));
+    QStringList names = type.aliases();
+    names << type.name();
+    if (type.name().startsWith(QStringLiteral("text/"))) names << type.allAncestors();
+    QVERIFY2(std::any_of(names.begin(), names.end(),
+                         [&](const QString& name) { return named.contains(name); }),
+             qPrintable(names.join(u' ')));
   }
 
   // The window shown at the start is the active one, so that F9 pressed
