@@ -34,6 +34,7 @@ int RunAcrostic(const Args& args) {
   const std::string& name = input.name();
   const bukvoplet::cli::AcrosticArgs& a = args.acrostic;
   bukvoplet::LineLetters reader(args.encoding, a.pick == bukvoplet::LinePick::Nth ? a.nth : 0);
+  reader.SkipByteOrderMark();
   std::optional<bukvoplet::AcrosticCheck> check;
   if (a.check) check.emplace(a.word, args.encoding, a.fold);
   std::string out;
@@ -81,7 +82,8 @@ int Run(const Args& args) {
   Input input(args.file);
   const std::string& name = input.name();
 
-  // A byte-order mark opening the input is its signature, not text.
+  // A byte-order mark opening the input is its signature, not text, in
+  // either encoding.
   bukvoplet::Stream stream(
       args.operation,
       {.encoding = args.encoding, .unify_line_breaks = !args.raw, .skip_byte_order_mark = true});

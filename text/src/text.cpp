@@ -72,7 +72,7 @@ std::unique_ptr<Stream::Impl> MakePipeline(Sink sink, const StreamOptions& o,
   const bool unify = o.unify_line_breaks, mark = o.skip_byte_order_mark;
   switch (o.encoding) {
     case Encoding::Cp1251:
-      return std::make_unique<Pipeline<Sink, Cp1251Segmenter>>(sink, unify, kernels);
+      return MakePipeline<Sink, Cp1251Segmenter>(sink, unify, mark, kernels);
     case Encoding::Wtf8:
       return MakePipeline<Sink, Wtf8Segmenter>(sink, unify, mark, kernels);
     case Encoding::Utf8:

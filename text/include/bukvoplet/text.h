@@ -69,10 +69,11 @@ struct StreamOptions {
   // When set, every CR LF, lone CR and lone LF of the input is read as one
   // line break CR LF, and each CR LF of the result is written as a single LF.
   bool unify_line_breaks = false;
-  // When set, a byte-order mark (EF BB BF) at the very start of UTF-8 or
-  // WTF-8 input is the encoding's signature, not text: the operations begin
-  // at the character after it. Offsets still count it. Windows-1251 has no
-  // signature; its bytes are always text.
+  // When set, a byte-order mark (EF BB BF) at the very start of the input
+  // is its signature, not text: the operations begin at the character
+  // after it. Offsets still count it. In Windows-1251 too: the mark says the
+  // bytes were saved as UTF-8, and read in the code page it would be «п»ї»,
+  // which opens no text.
   bool skip_byte_order_mark = false;
 };
 
