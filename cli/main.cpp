@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "args.h"
+#include "blank_store.h"
 #include "bukvoplet/acrostic.h"
 #include "bukvoplet/acrostic_check.h"
 #include "bukvoplet/text.h"
@@ -82,6 +83,9 @@ int Run(const Args& args) {
   Input input(args.file);
   const std::string& name = input.name();
 
+  // A long run of blanks behind a word waits in a temporary file, beyond
+  // its first few MiB, until what follows shows whether it is trailing.
+  bukvoplet::cli::TemporaryBlankStore store;
   // A byte-order mark opening the input is its signature, not text, in
   // either encoding.
   bukvoplet::Stream stream(
@@ -97,6 +101,7 @@ int Run(const Args& args) {
     wrote = true;
     o.clear();
   });
+  stream.SetBlankStore(bukvoplet::cli::kBlanksInMemory, &store);
   bool warned = false;
   const auto warn_once = [&] {
     if (warned || stream.FirstInvalidOffset() < 0) return;
