@@ -283,6 +283,15 @@ TEST(FindCli, FileNamesAreEscaped) {
   EXPECT_EQ(Rows(r.out).size(), 1u) << r.out;
 }
 
+TEST(FindCli, NamesInMessagesAreEscapedToo) {
+  // A name that cannot be read forges no second message.
+  const std::string dir = Folder("message_names");
+  const Result r = Find({dir + "/gone\nbukvoplet-cli: forged\xff.txt"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "bukvoplet-cli: " + dir +
+                       "/gone\\nbukvoplet-cli: forged\\xff.txt: No such file or directory\n");
+}
+
 TEST(FindCli, ExitStatusAsGrep) {
   // 0 when something was listed, 1 when nothing was, 2 on trouble even
   // when something was listed.
