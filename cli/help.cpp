@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "blank_store.h"
 #include "options.h"
 
 namespace bukvoplet::cli {
@@ -228,7 +229,10 @@ std::string ManPage(std::string_view version) {
   out +=
       ".SH ENVIRONMENT\n.TP\n.B NO_COLOR\nwhen set and not empty, find colours nothing unless "
       "told \\-\\-color=always\n.TP\n.B BUKVOPLET_DATA_DIR\nthe folder of find's language "
-      "models, ru.bin and en.bin\n";
+      "models, ru.bin and en.bin\n.TP\n.B TMPDIR\nwhere mask, initials and capitals keep a long "
+      "run of blanks, past its first " +
+      std::to_string(kBlanksInMemory >> 20) +
+      " MiB, until they know whether it is trailing (by default /tmp)\n";
   out += ".SH EXAMPLES\n";
   out += kExamples;
   out += ".SH \"SEE ALSO\"\n.BR bukvoplet (1),\n.BR grep (1)\n";

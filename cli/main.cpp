@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "args.h"
+#include "blank_store.h"
 #include "bukvoplet/acrostic.h"
 #include "bukvoplet/acrostic_check.h"
 #include "bukvoplet/text.h"
@@ -34,6 +35,7 @@ int RunAcrostic(const Args& args) {
   const std::string& name = input.name();
   const bukvoplet::cli::AcrosticArgs& a = args.acrostic;
   bukvoplet::LineLetters reader(args.encoding, a.pick == bukvoplet::LinePick::Nth ? a.nth : 0);
+  reader.SkipByteOrderMark();
   std::optional<bukvoplet::AcrosticCheck> check;
   if (a.check) check.emplace(a.word, args.encoding, a.fold);
   std::string out;
@@ -81,7 +83,11 @@ int Run(const Args& args) {
   Input input(args.file);
   const std::string& name = input.name();
 
-  // A byte-order mark opening the input is its signature, not text.
+  // A long run of blanks behind a word waits in a temporary file, beyond
+  // its first few MiB, until what follows shows whether it is trailing.
+  bukvoplet::cli::TemporaryBlankStore store;
+  // A byte-order mark opening the input is its signature, not text, in
+  // either encoding.
   bukvoplet::Stream stream(
       args.operation,
       {.encoding = args.encoding, .unify_line_breaks = !args.raw, .skip_byte_order_mark = true});
@@ -95,6 +101,7 @@ int Run(const Args& args) {
     wrote = true;
     o.clear();
   });
+  stream.SetBlankStore(bukvoplet::cli::kBlanksInMemory, &store);
   bool warned = false;
   const auto warn_once = [&] {
     if (warned || stream.FirstInvalidOffset() < 0) return;

@@ -235,6 +235,25 @@ TEST(FindCli, AFileDeeperThanTheLongestPathIsRead) {
   EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
 }
 
+TEST(FindCli, ATreeDeeperThanTheDescriptorsAllowedIsRead) {
+  // 400 folders one inside the other, the poem at the bottom and another
+  // beside the first folder, under a limit of 48 open files: both read, as
+  // grep -r reads them.
+  const std::string dir = Folder("descriptors");
+  std::string path = dir;
+  for (int i = 0; i < 400; ++i) path += "/d";
+  fs::create_directories(path);
+  Write(path + "/poe.txt", kElizabeth);
+  Write(dir + "/poe.txt", kElizabeth);
+  const Result r = testing_support::Run(
+      {"/bin/sh", "-c", "ulimit -n 48 && exec \"$0\" find -j 2 \"$1\"", BUKVOPLET_CLI, dir});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find(path + "/poe.txt\t1\t9\tfirst\tELIZABETH"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(dir + "/poe.txt\t1\t9\tfirst\tELIZABETH"), std::string::npos) << r.out;
+  fs::remove_all(dir);
+}
+
 TEST(FindCli, AFolderThatHoldsItselfIsALoop) {
   // A folder mounted inside itself (in a namespace of the test's own, so
   // that no privilege is needed), as grep -r finds it.
@@ -262,6 +281,15 @@ TEST(FindCli, FileNamesAreEscaped) {
   const std::string row = dir + "/a\\tb\\nc\\xff\\\\d Ёж.txt\t1\t9\tfirst\tELIZABETH\t";
   EXPECT_EQ(r.out.substr(0, row.size()), row) << r.out;
   EXPECT_EQ(Rows(r.out).size(), 1u) << r.out;
+}
+
+TEST(FindCli, NamesInMessagesAreEscapedToo) {
+  // A name that cannot be read forges no second message.
+  const std::string dir = Folder("message_names");
+  const Result r = Find({dir + "/gone\nbukvoplet-cli: forged\xff.txt"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "bukvoplet-cli: " + dir +
+                       "/gone\\nbukvoplet-cli: forged\\xff.txt: No such file or directory\n");
 }
 
 TEST(FindCli, ExitStatusAsGrep) {
