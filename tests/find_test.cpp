@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -490,10 +491,48 @@ TEST(FindExpect, RealAcrosticsAreFarBeyondChance) {
   EXPECT_LT(found.front().expect_per_line * 100000 * 2, 0.001);
   const Language& ru = Model("ru");
   for (Direction d : {Direction::First, Direction::Last}) {
-    EXPECT_GT(ru.ChancePerLine(d, 10), ru.ChancePerLine(d, 20));
-    EXPECT_LT(ru.ChancePerLine(d, 40), 1e-9);
+    EXPECT_GT(ru.ChancePerLine(d, 14, 10), ru.ChancePerLine(d, 14, 20));
+    EXPECT_LT(ru.ChancePerLine(d, 14, 40), 1e-9);
   }
-  EXPECT_NE(ru.ChancePerLine(Direction::First, 15), ru.ChancePerLine(Direction::Last, 15));
+  EXPECT_NE(ru.ChancePerLine(Direction::First, 14, 15), ru.ChancePerLine(Direction::Last, 14, 15));
+}
+
+TEST(FindExpect, ShortRunsHaveAChanceOfTheirOwn) {
+  // A run of three or four letters is one short word, and chance seldom
+  // makes one score high; a long run is read as any of many sequences of
+  // words, and chance often does. On made-up verse that the model was not
+  // measured on (another seed), the model's rate of each class (its share,
+  // 13 % and 87 %, of the expect it gives) matches the places found: the
+  // fifth best short run is one that chance gives about five times in those
+  // lines (one tail for all runs said 32 to 105), and at the score of the
+  // 20th best short run the long runs are as many as the model says, and
+  // far more than 20.
+  constexpr std::uint64_t kLines = 4'000'000;
+  for (const std::string lang : {"ru", "en"})
+    for (Direction d : {Direction::First, Direction::Last}) {
+      const Language& language = Model(lang);
+      const bukvoplet::find::ChanceSample sample =
+          bukvoplet::find::SampleVerse(language, d, kLines, 20270103, 4.0);
+      ASSERT_EQ(sample.scores.size(), sample.letters.size());
+      std::vector<double> short_scores;
+      for (std::size_t i = 0; i < sample.scores.size(); ++i)
+        if (sample.letters[i] <= 4) short_scores.push_back(sample.scores[i]);
+      ASSERT_GE(short_scores.size(), 20u);
+      std::sort(short_scores.rbegin(), short_scores.rend());
+      const double lines = static_cast<double>(sample.lines);
+      const std::string where = lang + (d == Direction::First ? " first" : " last");
+      const double fifth = language.ChancePerLine(d, 4, short_scores[4]) * 0.133 * lines;
+      EXPECT_GT(fifth, 1.5) << where;
+      EXPECT_LT(fifth, 15.0) << where;
+      const double s = short_scores[19];
+      std::size_t long_places = 0;
+      for (std::size_t i = 0; i < sample.scores.size(); ++i)
+        long_places += sample.scores[i] >= s && sample.letters[i] > 4;
+      const double long_model = language.ChancePerLine(d, 14, s) * 0.867 * lines;
+      EXPECT_GT(long_places, 60u) << where;
+      EXPECT_LT(long_model, 2.0 * static_cast<double>(long_places)) << where;
+      EXPECT_GT(long_model, 0.5 * static_cast<double>(long_places)) << where;
+    }
 }
 
 TEST(FindScore, NoPlaceIsShorterThanThreeLetters) {

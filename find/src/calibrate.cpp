@@ -28,6 +28,14 @@ struct TextLine {
   LineShape shape;
 };
 
+// The letters of a place, which holds one code point a letter but for
+// the marks on some.
+std::size_t CodePoints(std::string_view s) {
+  std::size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 std::vector<TextLine> LinesOf(const std::vector<std::string_view>& texts) {
   std::vector<TextLine> lines;
   for (std::string_view text : texts) {
@@ -46,6 +54,14 @@ std::vector<TextLine> LinesOf(const std::vector<std::string_view>& texts) {
     }
   }
   return lines;
+}
+
+// Keeps a place's score and length in `sample`.
+Scanner::Sink Keep(ChanceSample& sample) {
+  return [&sample](Found&& f) {
+    sample.scores.push_back(f.score);
+    sample.letters.push_back(static_cast<std::uint32_t>(CodePoints(f.letters)));
+  };
 }
 
 char32_t FoldUpper(char32_t c) {
@@ -74,8 +90,7 @@ ChanceSample SampleChance(const Language& language, Direction direction,
   options.min_score = min_score;
   for (unsigned round = 0; round < rounds; ++round) {
     std::shuffle(order.begin(), order.end(), random);
-    Scanner scanner(
-        language, direction, [&](Found&& f) { sample.scores.push_back(f.score); }, options);
+    Scanner scanner(language, direction, Keep(sample), options);
     for (std::size_t i = 0; i < order.size(); ++i) {
       const TextLine& l = lines[order[i]];
       if (l.has_letter)
@@ -111,8 +126,7 @@ ChanceSample SampleVerse(const Language& language, Direction direction, std::uin
   ScanOptions options;
   options.min_score = min_score;
   while (sample.lines < lines) {
-    Scanner scanner(
-        language, direction, [&](Found&& f) { sample.scores.push_back(f.score); }, options);
+    Scanner scanner(language, direction, Keep(sample), options);
     const auto text_lines = static_cast<std::uint64_t>(std::exp(log_length(random)));
     std::bernoulli_distribution stanza_end(scoring::kVerseBreaks[stanzas(random)]);
     std::uint64_t line = 0;
@@ -139,8 +153,11 @@ ChanceSample SampleVerse(const Language& language, Direction direction, std::uin
   return sample;
 }
 
-Tail FitTail(const ChanceSample& sample, std::size_t places) {
-  std::vector<double> scores = sample.scores;
+Tail FitTail(const ChanceSample& sample, std::size_t places, std::size_t run_class) {
+  std::vector<double> scores;
+  for (std::size_t i = 0; i < sample.scores.size(); ++i)
+    if (run_class == kAllRuns || scoring::RunClass(sample.letters[i]) == run_class)
+      scores.push_back(sample.scores[i]);
   std::sort(scores.rbegin(), scores.rend());
   Tail tail;
   tail.places = std::min(places, scores.size());
@@ -157,14 +174,14 @@ Tail FitTail(const ChanceSample& sample, std::size_t places) {
   return tail;
 }
 
-void Calibrate(std::string& model, Tail tails[2]) {
+void Calibrate(std::string& model, Tail tails[2][kRunClasses]) {
   // Chance is made-up verse: lines as alike as a poem's, so that no term of
   // a line's shape tells it from an acrostic, and only its letters can. In
   // a text less like verse (prose, records) those terms count against
-  // chance, and the rate measured here is an upper bound. Four million
-  // lines give some 1000 places of the 300 fitted, about one in ten
-  // thousand lines; the tail carries on from there to the rates of large
-  // corpora.
+  // chance, and the rate measured here is an upper bound. Of the places of
+  // 16 million lines, the best 1000 of each class of lengths are fitted
+  // (one in 16,000 lines); the tail carries on from there to the rates of
+  // large corpora.
   using scoring::kCalibrationLines, scoring::kCalibrationPlaces, scoring::kCalibrationMinScore;
   std::string error;
   const auto language = Language::FromBytes(model, &error);
@@ -174,14 +191,17 @@ void Calibrate(std::string& model, Tail tails[2]) {
     const Direction direction = d == 0 ? Direction::First : Direction::Last;
     const ChanceSample sample = SampleVerse(*language, direction, kCalibrationLines,
                                             0x6275'6b76'6f70'6c65ull + d, kCalibrationMinScore);
-    tails[d] = FitTail(sample, kCalibrationPlaces);
-    if (tails[d].places < kCalibrationPlaces)
-      throw std::runtime_error("chance gives too few places to measure their tail");
+    for (std::size_t c = 0; c < kRunClasses; ++c) {
+      tails[d][c] = FitTail(sample, kCalibrationPlaces, c);
+      if (tails[d][c].places < kCalibrationPlaces)
+        throw std::runtime_error("chance gives too few places to measure their tail");
+    }
   }
-  for (int d = 0; d < 2; ++d) {
-    header->tail_log_rate[d] = static_cast<float>(tails[d].log_rate);
-    header->tail_slope[d] = static_cast<float>(tails[d].slope);
-  }
+  for (int d = 0; d < 2; ++d)
+    for (std::size_t c = 0; c < kRunClasses; ++c) {
+      header->tail_log_rate[d][c] = static_cast<float>(tails[d][c].log_rate);
+      header->tail_slope[d][c] = static_cast<float>(tails[d][c].slope);
+    }
 }
 
 }  // namespace bukvoplet::find

@@ -78,10 +78,11 @@ int Language::LetterOf(std::string_view bytes) const {
   return LetterOfCodePoint(static_cast<char32_t>(c));
 }
 
-double Language::ChancePerLine(Direction direction, double score) const {
+double Language::ChancePerLine(Direction direction, std::size_t letters, double score) const {
   const int d = direction == Direction::First ? 0 : 1;
-  return scoring::ChanceOfScore(static_cast<double>(header_->tail_log_rate[d]),
-                                static_cast<double>(header_->tail_slope[d]), score);
+  const std::size_t c = scoring::RunClass(letters);
+  return scoring::ChanceOfPlace(static_cast<double>(header_->tail_log_rate[d][c]),
+                                static_cast<double>(header_->tail_slope[d][c]), score, c);
 }
 
 float Language::WordCost(const std::vector<std::uint8_t>& letters) const {

@@ -500,7 +500,7 @@ class Scanner::Impl {
     f.last_line = lines_.Number(b - 1);
     f.direction = direction_;
     f.score = score;
-    f.expect_per_line = lang_.ChancePerLine(direction_, score);
+    f.expect_per_line = lang_.ChancePerLine(direction_, b - start, score);
     for (std::uint64_t k = start; k < b; ++k) f.letters += lines_.Letter(k, direction_);
     std::vector<std::uint64_t> cuts;
     for (std::uint64_t e = b; e > start;) {

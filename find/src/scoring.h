@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "bukvoplet/find.h"
+
 namespace bukvoplet::find::scoring {
 
 // --- Words (P_lang) --------------------------------------------------------
@@ -149,8 +151,35 @@ constexpr double kExtendPerLetter = 0.25;
 inline double ChanceOfScore(double log_rate, double slope, double score) {
   return std::exp(log_rate - slope * score);
 }
-constexpr std::uint64_t kCalibrationLines = 4'000'000;
-constexpr std::size_t kCalibrationPlaces = 300;
+
+// The tail differs with a run's length. A short run is one word of a few
+// letters, read one way; a long run can be read as any of many sequences
+// of words, and the best of many readings has the longer tail: in 100
+// million lines of made-up Russian verse, no run of kShortRun letters or
+// fewer scores 18, where longer runs give 103 places. So each class of
+// lengths (RunClass) has a tail of its own, and the places "as good" as a
+// place are those as rare in their own class, of any class. How rare that
+// is in each class is the share of the chances given to it: the share of
+// its lengths when each length L from kMinLetters to kMaxRun weighs 1/L (no
+// length favoured over another at any scale; the short runs' share is
+// 13 %). A place's expect is its class's rate over its class's share.
+constexpr std::size_t kShortRun = 4;
+inline std::size_t RunClass(std::size_t letters) { return letters <= kShortRun ? 0 : 1; }
+static_assert(kRunClasses == 2, "RunClass gives two classes");
+inline double ShareOfClass(std::size_t run_class) {
+  double in = 0, all = 0;
+  for (std::size_t l = kMinLetters; l <= kMaxRun; ++l) {
+    all += 1.0 / static_cast<double>(l);
+    if (RunClass(l) == run_class) in += 1.0 / static_cast<double>(l);
+  }
+  return in / all;
+}
+inline double ChanceOfPlace(double log_rate, double slope, double score, std::size_t run_class) {
+  return ChanceOfScore(log_rate, slope, score) / ShareOfClass(run_class);
+}
+
+constexpr std::uint64_t kCalibrationLines = 16'000'000;
+constexpr std::size_t kCalibrationPlaces = 1000;
 constexpr double kCalibrationMinScore = 4.0;
 // The made-up verse: lines of kVerseLetters letters, a stanza break after
 // kVerseBreaks of them, a rhyme in kRhymeInAcrostic, texts of

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/scoring.h"
 #include "bukvoplet/acrostic.h"
 #include "bukvoplet/find.h"
 #include "bukvoplet/find_build.h"
@@ -40,11 +41,14 @@ int main(int argc, char** argv) try {
   if (!language) throw std::runtime_error(error);
   Direction direction = Direction::First;
   unsigned rounds = 1;
+  std::uint64_t verse_lines = 1000000;
   std::vector<std::string> texts;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--last")
       direction = Direction::Last;
+    else if (a.rfind("--verse=", 0) == 0)
+      verse_lines = std::stoull(a.substr(8));
     else if (a.rfind("--shuffle=", 0) == 0)
       rounds = static_cast<unsigned>(std::stoul(a.substr(10)));
     else
@@ -54,7 +58,7 @@ int main(int argc, char** argv) try {
   ChanceSample sample;
   std::vector<Found> best;
   if (texts.empty()) {
-    sample = SampleVerse(*language, direction, 1000000, 1, 4.0);
+    sample = SampleVerse(*language, direction, verse_lines, 1, 4.0);
   } else if (rounds > 0) {
     sample = SampleChance(*language, direction, views, rounds, 1, 4.0);
   } else {
@@ -65,6 +69,9 @@ int main(int argc, char** argv) try {
           *language, direction,
           [&](Found&& f) {
             sample.scores.push_back(f.score);
+            std::size_t n = 0;
+            for (char c : f.letters) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            sample.letters.push_back(static_cast<std::uint32_t>(n));
             best.push_back(f);
           },
           options);
@@ -79,18 +86,26 @@ int main(int argc, char** argv) try {
   }
   std::printf("%llu lines, %zu places scoring 4 or more\n",
               static_cast<unsigned long long>(sample.lines), sample.scores.size());
-  std::printf("%6s %14s %14s\n", "score", "per 1e6 lines", "model");
-  for (int s = 6; s <= 40; s += 2) {
-    std::size_t n = 0;
-    for (double x : sample.scores) n += x >= s;
-    std::printf("%6d %14.2f %14.2f\n", s,
-                1e6 * static_cast<double>(n) / static_cast<double>(sample.lines),
-                1e6 * language->ChancePerLine(direction, s));
-  }
-  for (std::size_t places : {100, 300, 1000, 3000}) {
-    const Tail t = FitTail(sample, places);
-    std::printf("best %zu: above %.2f, exp(%.3f - %.3f s)\n", t.places, t.threshold, t.log_rate,
-                t.slope);
+  // Each class of run lengths (short runs, then long), beside the model's
+  // rate for that class alone (ChancePerLine divides it by the class's share).
+  for (std::size_t c = 0; c < kRunClasses; ++c) {
+    std::printf("%s runs\n%6s %14s %14s\n", c == 0 ? "short" : "long", "score", "per 1e6 lines",
+                "model");
+    const std::size_t letters = c == 0 ? 3 : 100;
+    for (int s = 6; s <= 40; s += 2) {
+      std::size_t n = 0;
+      for (std::size_t i = 0; i < sample.scores.size(); ++i)
+        n += sample.scores[i] >= s && bukvoplet::find::scoring::RunClass(sample.letters[i]) == c;
+      std::printf("%6d %14.3f %14.3f\n", s,
+                  1e6 * static_cast<double>(n) / static_cast<double>(sample.lines),
+                  1e6 * language->ChancePerLine(direction, letters, s) *
+                      bukvoplet::find::scoring::ShareOfClass(c));
+    }
+    for (std::size_t places : {100, 300, 1000, 3000}) {
+      const Tail t = FitTail(sample, places, c);
+      std::printf("best %zu: above %.2f, exp(%.3f - %.3f s)\n", t.places, t.threshold, t.log_rate,
+                  t.slope);
+    }
   }
   std::sort(best.begin(), best.end(),
             [](const Found& a, const Found& b) { return a.score > b.score; });

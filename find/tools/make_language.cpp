@@ -33,7 +33,7 @@ int main(int argc, char** argv) try {
   const std::vector<std::string_view> views(texts.begin(), texts.end());
   bukvoplet::find::BuildStats st;
   std::string model = bukvoplet::find::BuildModel(argv[1], dic, aff, views, &st);
-  bukvoplet::find::Tail tails[2];
+  bukvoplet::find::Tail tails[2][bukvoplet::find::kRunClasses];
   bukvoplet::find::Calibrate(model, tails);
   const std::string tmp = out_path + ".tmp";
   {
@@ -47,10 +47,12 @@ int main(int argc, char** argv) try {
             << " dictionary forms, " << st.words << " words, " << st.nodes << " trie nodes, "
             << st.text_words << " words of text, " << model.size() << " bytes\n";
   for (int d = 0; d < 2; ++d)
-    std::cerr << "make_language: " << argv[1] << ": " << (d == 0 ? "first" : "last")
-              << " letters: by chance exp(" << tails[d].log_rate << " - " << tails[d].slope
-              << " s) places a line scoring s or more (fitted above " << tails[d].threshold
-              << ")\n";
+    for (std::size_t c = 0; c < bukvoplet::find::kRunClasses; ++c)
+      std::cerr << "make_language: " << argv[1] << ": " << (d == 0 ? "first" : "last")
+                << " letters, " << (c == 0 ? "short" : "long") << " runs: by chance exp("
+                << tails[d][c].log_rate << " - " << tails[d][c].slope
+                << " s) places a line scoring s or more (fitted above " << tails[d][c].threshold
+                << ")\n";
   return 0;
 } catch (const std::exception& e) {
   std::cerr << "make_language: " << e.what() << "\n";

@@ -30,8 +30,11 @@
 namespace bukvoplet::find {
 
 // The data file format; make_language writes it, Language reads it.
-inline constexpr char kMagic[8] = {'B', 'K', 'V', 'F', 'I', 'N', 'D', '2'};
+inline constexpr char kMagic[8] = {'B', 'K', 'V', 'F', 'I', 'N', 'D', '3'};
 inline constexpr std::size_t kMaxLetters = 32;  // letters of one alphabet, at most
+// Places are compared with chance places of their own length: short runs
+// (one short word) and the rest (src/scoring.h, RunClass).
+inline constexpr std::size_t kRunClasses = 2;
 
 struct FileHeader {
   char magic[8];
@@ -49,9 +52,10 @@ struct FileHeader {
   std::uint64_t size;                   // bytes in the whole file
   // How often chance alone gives a place scoring at least s, per line of
   // text searched: exp(log_rate - slope * s), for the first letters [0] and
-  // the last [1]. Measured when the model is built (Calibrate).
-  float tail_log_rate[2];
-  float tail_slope[2];
+  // the last [1], and for each class of run lengths. Measured when the model
+  // is built (Calibrate).
+  float tail_log_rate[2][kRunClasses];
+  float tail_slope[2][kRunClasses];
 };
 
 // Which letter of each line a run is read from.
@@ -82,9 +86,11 @@ class Language {
   }
   float ChanceFirst(int letter) const { return header_->chance_first[letter]; }
   float ChanceLast(int letter) const { return header_->chance_last[letter]; }
-  // The expected number of places scoring at least `score` that chance
-  // alone gives per line of text searched, read in `direction`.
-  double ChancePerLine(Direction direction, double score) const;
+  // The expected number of places as good as a place of `letters` letters
+  // scoring `score` that chance alone gives per line of text searched,
+  // read in `direction`: as good, that is, as rare among the places of its
+  // own class of lengths, in any class.
+  double ChancePerLine(Direction direction, std::size_t letters, double score) const;
 
   // Trie walk: the root, then Child(node, letter) (0 when there is none).
   static constexpr std::uint32_t kRoot = 0;

@@ -31,6 +31,7 @@ std::string BuildModel(std::string_view name, std::string_view dic, std::string_
 // the lines searched.
 struct ChanceSample {
   std::vector<double> scores;
+  std::vector<std::uint32_t> letters;  // each place's letters, as the scores
   std::uint64_t lines = 0;
 };
 ChanceSample SampleChance(const Language& language, Direction direction,
@@ -43,18 +44,22 @@ ChanceSample SampleChance(const Language& language, Direction direction,
 ChanceSample SampleVerse(const Language& language, Direction direction, std::uint64_t lines,
                          std::uint64_t seed, double min_score);
 
-// An exponential tail fitted to the best `places` scores of a sample: chance
-// gives exp(log_rate - slope * s) places scoring at least s per line, for s
-// from `threshold` on (the lowest of those scores).
+// An exponential tail fitted to the best `places` scores of a sample (of
+// its places of one class of lengths, scoring::RunClass, if `run_class` is
+// not kAllRuns): chance gives exp(log_rate - slope * s) such places scoring
+// at least s per line, for s from `threshold` on (the lowest of those
+// scores).
 struct Tail {
   double log_rate = 0, slope = 1, threshold = 0;
   std::size_t places = 0;
 };
-Tail FitTail(const ChanceSample& sample, std::size_t places);
+inline constexpr std::size_t kAllRuns = static_cast<std::size_t>(-1);
+Tail FitTail(const ChanceSample& sample, std::size_t places, std::size_t run_class = kAllRuns);
 
-// Measures the tails of both directions on made-up verse (SampleVerse) and
-// writes them into `model` (the bytes BuildModel gave), and into `tails`.
-void Calibrate(std::string& model, Tail tails[2]);
+// Measures the tails of both directions and each class of lengths on
+// made-up verse (SampleVerse) and writes them into `model` (the bytes
+// BuildModel gave), and into `tails`.
+void Calibrate(std::string& model, Tail tails[2][kRunClasses]);
 
 }  // namespace bukvoplet::find
 
