@@ -676,6 +676,46 @@ TEST(FindExtents, ARunStaysInsideItsPoem) {
   }
 }
 
+TEST(FindExtents, ASignatureEndsThePoemItSigns) {
+  // A poem as a record of a fortune file, signed on the line under it as
+  // the sayings are, a signed saying after it: the place is the poem's
+  // lines, its end an edge; it once took in the signature's initial
+  // (НИКОЛАЮБЕРНЕРУВ). A line of dialogue ending a stanza, as long as the
+  // lines above it, is the poem's own.
+  auto signed_record = [](std::vector<std::string> poem, const std::string& author) {
+    poem.insert(poem.begin(), "%");
+    poem.insert(poem.end(), {"\t\t-- " + author, "%", "Ложь во спасение - всё равно ложь.",
+                             "\t\t-- Народная мудрость", "%"});
+    return poem;
+  };
+  std::vector<std::string> dialogue = PoemLines("carroll-a-boat-beneath-a-sunny-sky.txt");
+  ASSERT_EQ(dialogue[18], "Lovingly shall nestle near.");
+  dialogue[18] = "\u2014 Lovingly shall nestle near.";
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* lang;
+    const char* letters;
+    std::uint64_t first, last;
+  };
+  const std::vector<Case> cases = {
+      {"signed sonnet", signed_record(PoemLines("bryusov-berneru.txt"), "Валерий Брюсов"), "ru",
+       "НИКОЛАЮБЕРНЕРУ", 2, 15},
+      {"signed poem",
+       signed_record(PoemLines("carroll-a-boat-beneath-a-sunny-sky.txt"), "Lewis Carroll"), "en",
+       "ALICEPLEASANCELIDDELL", 2, 28},
+      {"a stanza ending in dialogue", signed_record(dialogue, "Lewis Carroll"), "en",
+       "ALICEPLEASANCELIDDELL", 2, 28},
+  };
+  for (const Case& c : cases) {
+    const auto found = Scan(Join(c.lines), c.lang);
+    ASSERT_FALSE(found.empty()) << c.name;
+    EXPECT_EQ(found.front().letters, c.letters) << c.name;
+    EXPECT_EQ(found.front().first_line, c.first) << c.name;
+    EXPECT_EQ(found.front().last_line, c.last) << c.name;
+  }
+}
+
 TEST(FindExtents, DoubleSpacedVerseIsReadAsConsecutiveLines) {
   // Each line between blank lines, a stanza break one blank line more, a
   // title and two blank lines before; with the first capital set apart or

@@ -205,6 +205,19 @@ class Scanner::Impl {
     return Breaks(before, gap, after);
   }
 
+  // Line k signs the lines above it (see scoring.h): something other than
+  // blanks before its first letter, no break before it and one after it,
+  // and not as long as the line above, as "\t\t-- Author" under a saying
+  // or a poem; a line of dialogue ending a stanza is as long as the others.
+  // It is none of their lines, and the lines above it end their block there.
+  bool Signs(std::uint64_t k) const {
+    if (k < 1 || k >= received_ || !At(k).shape.marked || BreaksBefore(k) > 0 ||
+        BreaksBefore(k + 1) == 0)
+      return false;
+    const std::size_t letters = At(k).shape.letters, above = At(k - 1).shape.letters;
+    return letters == 0 || above == 0 || !Alike(letters, above);
+  }
+
   // Line k stands alone: a break before it and after it.
   bool Alone(std::uint64_t k) const { return BreaksBefore(k) >= 1 && BreaksBefore(k + 1) >= 1; }
 
@@ -230,8 +243,9 @@ class Scanner::Impl {
     const std::uint64_t breaks = BreaksBefore(i);
     s.gap_before = breaks >= 1;
     // A poem's boundary: no run crosses it.
-    s.hard_before =
-        breaks >= kBoundaryBreaks || (breaks >= 1 && (Alone(i) || Alone(i - 1) || Title(i - 1)));
+    s.hard_before = breaks >= kBoundaryBreaks ||
+                    (breaks >= 1 && (Alone(i) || Alone(i - 1) || Title(i - 1) || Signs(i - 1))) ||
+                    Signs(i);
     const std::size_t letters_before = i > 0 ? At(i - 1).shape.letters : 0;
     double gain = 0;
     s.boundary = 0;
@@ -440,7 +454,7 @@ class Scanner::Impl {
     ReportBefore(b);
     const Slot& s = At(b);
     if (s.best == kNone) return;
-    const bool edge = at_end || At(b).gap_before;
+    const bool edge = at_end || At(b).gap_before || Signs(b);
     auto end_bonus = [&](std::uint64_t start) {
       return edge ? (At(start).gap_before ? kEdgeBonus + kWholeBonus : kEdgeBonus) : 0.0;
     };
