@@ -681,7 +681,8 @@ TEST(FindExtents, ASignatureEndsThePoemItSigns) {
   // the sayings are, a signed saying after it: the place is the poem's
   // lines, its end an edge; it once took in the signature's initial
   // (НИКОЛАЮБЕРНЕРУВ). A line of dialogue ending a stanza, as long as the
-  // lines above it, is the poem's own.
+  // lines above it, is the poem's own, and so is a numbered paragraph
+  // under others.
   auto signed_record = [](std::vector<std::string> poem, const std::string& author) {
     poem.insert(poem.begin(), "%");
     poem.insert(poem.end(), {"\t\t-- " + author, "%", "Ложь во спасение - всё равно ложь.",
@@ -691,6 +692,34 @@ TEST(FindExtents, ASignatureEndsThePoemItSigns) {
   std::vector<std::string> dialogue = PoemLines("carroll-a-boat-beneath-a-sunny-sky.txt");
   ASSERT_EQ(dialogue[18], "Lovingly shall nestle near.");
   dialogue[18] = "\u2014 Lovingly shall nestle near.";
+  // Hobbes signed The Elements of Law with the initials of its numbered
+  // paragraphs; every one is marked, and none signs the one above.
+  const std::vector<std::string> hobbes = {
+      "Chapter 1: The General Division of Man's Natural Faculties.",
+      "",
+      "1. The true and perspicuous explication of the Elements of Laws, Natural and Politic, "
+      "which is my present scope, dependeth upon the knowledge of what is human nature, what is "
+      "a body politic, and what it is we call a law.",
+      "2. Harm I can do none though I err no less than they. For I shall leave men but as they "
+      "are in doubt and dispute.",
+      "3. On the other side, if reasoning aright I win not consent (which may very easily "
+      "happen) from them that being confident of their own knowledge weigh not what is said, "
+      "the fault is not mine but theirs.",
+      "4. Man's nature is the sum of his natural faculties and powers, as the faculties of "
+      "nutrition, motion, generation, sense, reason, &c.",
+      "5. According to the two principal parts of man, I divide his faculties into two sorts, "
+      "faculties of the body, and faculties of the mind.",
+      "6. Since the minute and distinct anatomy of the powers of the body is nothing necessary "
+      "to the present purpose, I will only sum them up into these three heads, power "
+      "nutritive, power motive, and power generative.",
+      "7. Of the powers of the mind there be two sorts, cognitive or imaginative or "
+      "conceptive;",
+      "8. For the understanding of what I mean by the power cognitive, we must remember and "
+      "acknowledge that there be in our minds continually certain images or conceptions of the "
+      "things without us, insomuch that if a man could be alive, and all the rest of the world "
+      "annihilated, he should nevertheless retain the image thereof, and of all those things "
+      "which he had before seen and perceived in it;",
+      ""};
   struct Case {
     const char* name;
     std::vector<std::string> lines;
@@ -699,6 +728,7 @@ TEST(FindExtents, ASignatureEndsThePoemItSigns) {
     std::uint64_t first, last;
   };
   const std::vector<Case> cases = {
+      {"numbered paragraphs", hobbes, "en", "THOMASOF", 3, 10},
       {"signed sonnet", signed_record(PoemLines("bryusov-berneru.txt"), "Валерий Брюсов"), "ru",
        "НИКОЛАЮБЕРНЕРУ", 2, 15},
       {"signed poem",
