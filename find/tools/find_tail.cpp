@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // How many places chance gives in a text, beside what the model expects:
-//   find_tail MODEL.bin [--last] [--shuffle=N] TEXT...
+//   find_tail MODEL.bin [--last] [--shuffle=N] [--verse=LINES] [TEXT...]
 // reads the texts (with their lines shuffled N times over, or as they are
-// when N is 0) and prints, for scores from 6 to 40, the places found per
-// million lines against the rate the model's tail says, and a tail fitted
-// to these texts' best places. For trying the calibration on other text.
+// when N is 0; with no text, LINES lines of made-up verse, a million by
+// default) and prints, for scores from 6 to 40 and for short runs and long
+// apart, the places found per million lines against the rate the model's
+// tail says, and tails fitted to these texts' best places. For trying the
+// calibration on other text.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -34,7 +36,8 @@ std::string ReadFile(const std::string& path) {
 int main(int argc, char** argv) try {
   using namespace bukvoplet::find;
   if (argc < 3)
-    throw std::runtime_error("usage: find_tail MODEL.bin [--last] [--shuffle=N] TEXT...");
+    throw std::runtime_error(
+        "usage: find_tail MODEL.bin [--last] [--shuffle=N] [--verse=LINES] [TEXT...]");
   const std::string bytes = ReadFile(argv[1]);
   std::string error;
   const auto language = Language::FromBytes(bytes, &error);
