@@ -138,9 +138,10 @@ struct Found {
   std::string letters;  // as written: case, Ё and Й kept
   std::string words;    // the same letters as read, lowercased, a space between words
   double score = 0;     // higher is likelier an acrostic
-  // The expected number of places scoring at least `score` that chance
-  // alone gives in one line of text read in this direction; times the
-  // lines searched, it is the place's expect (E-value).
+  // The expected number of places as good as this one (as rare among the
+  // runs of their length, Language::ChancePerLine) that chance alone gives
+  // in one line of text read in this direction; times the lines searched,
+  // it is the place's expect (E-value).
   double expect_per_line = 0;
 };
 
