@@ -25,9 +25,15 @@ inline const Kernels& Scalar() { return *bukvoplet::detail::LevelNamed("scalar")
 class EachLevel : public ::testing::TestWithParam<const Kernels*> {
  protected:
   void SetUp() override {
-    if (!bukvoplet::detail::RunsHere(level()))
-      GTEST_SKIP() << "not run: this processor has no " << level().needs << " for level "
-                   << level().name;
+    const auto missing = bukvoplet::detail::MissingFeatures(level());
+    if (!missing.empty()) {
+      std::string names;
+      for (const std::string_view m : missing) {
+        if (!names.empty()) names += ", ";
+        names += m;
+      }
+      GTEST_SKIP() << "not run: this processor has no " << names << " for level " << level().name;
+    }
   }
   const Kernels& level() const { return *GetParam(); }
 };

@@ -28,11 +28,6 @@
 
 namespace bukvoplet::detail::fast {
 
-constexpr bool IsFastLead(unsigned char b) {
-  return (b >= kFastLeads[0][0] && b <= kFastLeads[0][1]) ||
-         (b >= kFastLeads[1][0] && b <= kFastLeads[1][1]);
-}
-
 // What the fast path knows of the characters in one 64-byte block of a
 // window, for the sinks to state their rules on (sinks.h). Bit i is about
 // the character whose first byte is byte i of the block; only characters
@@ -192,14 +187,6 @@ class Runner {
       kept_[b] = k;
     }
     sink.FastWindow(m_, done, kept_);
-  }
-
-  // How many bytes right after byte i go on its character.
-  std::size_t TailAfter(std::size_t i) const {
-    const std::size_t b = (i + 1) / 64, at = (i + 1) % 64;
-    std::uint64_t t = m_.tail[b] >> at;
-    if (at) t |= m_.tail[b + 1] << (64 - at);
-    return static_cast<std::size_t>(__builtin_ctzll(~t));  // a separator ends every run
   }
 
   // The first set bit at or after i; the block after the window has all set.
