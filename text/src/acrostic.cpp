@@ -102,7 +102,7 @@ struct Held {
 
 // The reader behind LineLetters; it can also give every letter as it is
 // found, for LettersOf. UTF-8 and WTF-8 come to it as characters from the
-// core's segmenter (segmenters.h), with every line break made CR LF; in
+// core's segmenter (segmenters.h), with every line break read as one; in
 // Windows-1251 every byte is a character, read here.
 class Reader {
  public:
@@ -155,11 +155,10 @@ class Reader {
   static constexpr bool kFast = false;
   void Char(const char* p, std::size_t n, detail::Kind k) {
     switch (k) {
-      case detail::kLF:  // every line break comes as CR LF
+      case detail::kBreak:  // every line break comes read as one
         EndLine();
         ++line_;
         return;
-      case detail::kCR:
       case detail::kSpace:
       case detail::kOtherBlank:
         EndWord();

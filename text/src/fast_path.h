@@ -31,17 +31,21 @@ namespace bukvoplet::detail::fast {
 // What the fast path knows of the characters in one 64-byte block of a
 // window, for the sinks to state their rules on (sinks.h). Bit i is about
 // the character whose first byte is byte i of the block; only characters
-// before the end of the window's work are set.
+// before the end of the window's work are set. Line breaks come in the form
+// the general path gives them (LineBreaks, segmenters.h): either CR and LF
+// as they are, or each line break read as one, never both.
 struct Block {
   std::uint64_t chars;        // every character
-  std::uint64_t sep;          // separators: space, CR, LF
-  std::uint64_t cr;           // CRs,
+  std::uint64_t single_byte;  // of them those of one byte, nothing going on them
+  std::uint64_t sep;          // separators that come as they are: space, CR, LF
+  std::uint64_t cr;           // CRs as they come,
   std::uint64_t cr_lf;        // of them those right before an LF,
   std::uint64_t cr_after_cr;  // and those right behind another CR
-  std::uint64_t lf;           // LFs,
+  std::uint64_t lf;           // LFs as they come,
   std::uint64_t lf_after_cr;  // of them those right behind a CR
+  std::uint64_t breaks;       // line breaks read as one (the LF of a CR LF goes on its CR)
   std::uint64_t starts;       // word starts: the initials
-  std::uint64_t lone_star;    // the mask character: '*' with nothing going on it
+  std::uint64_t star;         // the mask character '*' (something may go on it)
 
   // The initials that are capitals (classified for the capitals only).
   std::uint64_t Capitals() const {
@@ -89,8 +93,10 @@ class Runner {
   static constexpr std::size_t kSlack = 64;
 
   // With the kernels of one level; without (null), it is never run.
-  explicit Runner(const Kernels* kernels)
-      : write_window_(kernels ? kernels->write_window : nullptr),
+  // `unify`: line breaks are read as one (Block::breaks).
+  Runner(const Kernels* kernels, bool unify)
+      : unify_(unify),
+        write_window_(kernels ? kernels->write_window : nullptr),
         classify_(!kernels ? nullptr
                   : kUtf8  ? kernels->classify_utf8
                            : kernels->classify_cp1251),
@@ -157,21 +163,36 @@ class Runner {
     for (std::size_t b = 0; b * 64 < done; ++b) {
       const std::uint64_t valid =
           (b + 1) * 64 > done ? (std::uint64_t{1} << (done % 64)) - 1 : ~std::uint64_t{0};
-      const std::uint64_t tail = kUtf8 ? m_.tail[b] : 0;  // the code page has none
-      const std::uint64_t tail_next = (tail >> 1) | (m_.tail[b + 1] << 63);
-      const std::uint64_t lf_next = (m_.lf[b] >> 1) | (m_.lf[b + 1] << 63);
+      const std::uint64_t cr = m_.cr[b] & valid, lf = m_.lf[b] & valid;
       const std::uint64_t cr_before = (m_.cr[b] << 1) | cr_carry;
+      const std::uint64_t lf_after_cr = lf & cr_before;
       cr_carry = m_.cr[b] >> 63;
+      std::uint64_t tail = kUtf8 ? m_.tail[b] : 0;  // the code page has none
+      std::uint64_t tail_next = (tail >> 1) | (m_.tail[b + 1] << 63);
       Block f;
-      f.chars = ~tail & valid;
       f.sep = m_.sep[b] & valid;
-      f.cr = m_.cr[b] & valid;
-      f.cr_lf = f.cr & lf_next;
-      f.cr_after_cr = f.cr & cr_before;
-      f.lf = m_.lf[b] & valid;
-      f.lf_after_cr = f.lf & cr_before;
+      if (unify_) {
+        // A line break read as one: CR LF, a lone CR or a lone LF, at its
+        // first byte. The LF of a CR LF goes on it, as a mark goes on a
+        // letter (a CR at a window's end is never one: a word follows).
+        tail |= lf_after_cr;
+        tail_next |= ((m_.lf[b + 1] & cr_carry) << 63) | (lf_after_cr >> 1);
+        f.breaks = (cr | lf) & ~lf_after_cr;
+        f.sep &= ~(cr | lf);
+        f.cr = f.cr_lf = f.cr_after_cr = f.lf = f.lf_after_cr = 0;
+      } else {
+        const std::uint64_t lf_next = (m_.lf[b] >> 1) | (m_.lf[b + 1] << 63);
+        f.breaks = 0;
+        f.cr = cr;
+        f.cr_lf = cr & lf_next;
+        f.cr_after_cr = cr & cr_before;
+        f.lf = lf;
+        f.lf_after_cr = lf_after_cr;
+      }
+      f.chars = ~tail & valid;
+      f.single_byte = f.chars & ~tail_next;
       f.starts = m_.starts[b] & valid;
-      f.lone_star = m_.star[b] & ~tail_next & valid;
+      f.star = m_.star[b] & valid;
       f.upper = m_.upper[b];
       f.bytes = q + 64 * b;
       f.tables = &tables;
@@ -211,6 +232,7 @@ class Runner {
     return b * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(x));
   }
 
+  bool unify_;
   Window m_;
   Kept kept_[Window::kBlocks];
   char scratch_[Window::kBytes + kSlack];

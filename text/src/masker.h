@@ -10,6 +10,7 @@
 
 #include "classes.h"
 #include "held_blanks.h"
+#include "word_start.h"
 
 namespace bukvoplet::detail {
 
@@ -24,11 +25,11 @@ struct OutputLimit {
 
 // Trims blanks and masks word tails. Hands every character of the result to
 // the sink as Separator(kind), Initial(bytes, kind) (a character kept as it
-// is) or Masked(bytes) (a word character behind the initial); a run of
-// separators held as blanks may come as one Separators(bytes), each byte a
-// separator. A character too long to be held whole comes as its prefix,
-// handed on like any other, and then More(bytes, initial, kind) for the rest
-// of its bytes, as they come.
+// is) or Masked(bytes) (a word character behind the initial); while line
+// breaks come as they are, a run of separators held as blanks may come as
+// one Separators(bytes), each byte a space, CR or LF. A character too long
+// to be held whole comes as its prefix, handed on like any other, and then
+// More(bytes, initial, kind) for the rest of its bytes, as they come.
 template <class Sink>
 class Masker {
  public:
@@ -36,7 +37,10 @@ class Masker {
   static constexpr bool kFast = Sink::kFast;
   static constexpr bool kSimpleRuns = false;
 
-  explicit Masker(Sink& sink, const OutputLimit* limit = nullptr) : sink_(sink), limit_(limit) {}
+  // `unified_breaks`: the segmenter reads each line break as one (kBreak,
+  // held as LF; segmenters.h).
+  explicit Masker(Sink& sink, const OutputLimit* limit = nullptr, bool unified_breaks = false)
+      : sink_(sink), limit_(limit), unified_breaks_(unified_breaks) {}
 
   void Char(const char* p, std::size_t n, Kind k) {
     if (IsBlank(k)) {
@@ -45,13 +49,7 @@ class Masker {
       if (started_) held_.Push(static_cast<unsigned char>(*p));
       return;
     }
-    if (!started_) {
-      started_ = true;
-      last_initial_ = true;
-      last_kind_ = k;
-      sink_.Initial(p, n, k);
-      return;
-    }
+    started_ = true;
     if (!held_.empty()) PlaceHeld();
     Place(p, n, k);
   }
@@ -87,8 +85,8 @@ class Masker {
         // A slice at a time, so that the output is taken on as it grows.
         const unsigned char* const slice_end = end - p > kSlice ? p + kSlice : end;
         while (p < slice_end) {
-          if (!IsSeparator(kinds[*p])) {
-            Place(reinterpret_cast<const char*>(p), 1, kinds[*p]);
+          if (!IsSeparator(kinds[*p]) || unified_breaks_) {
+            Place(reinterpret_cast<const char*>(p), 1, HeldKind(kinds, *p));
             ++p;
             continue;
           }
@@ -104,25 +102,32 @@ class Masker {
     held_.Clear();
   }
 
+  // The kind of a blank held as the byte b.
+  Kind HeldKind(const Kind* kinds, unsigned char b) const {
+    return unified_breaks_ && b == '\n' ? kBreak : kinds[b];
+  }
+
   void Place(const char* p, std::size_t n, Kind k) {
-    if (IsSeparator(k)) {
+    const bool separator = IsSeparator(k);
+    const bool initial = StartsWord(separator, prev_separator_);
+    prev_separator_ = separator;
+    if (separator) {
       sink_.Separator(k);
-      prev_separator_ = true;
-    } else {
-      last_initial_ = prev_separator_;
-      last_kind_ = k;
-      prev_separator_ = false;
-      if (last_initial_)
-        sink_.Initial(p, n, k);
-      else
-        sink_.Masked(p, n);
+      return;
     }
+    last_initial_ = initial;
+    last_kind_ = k;
+    if (initial)
+      sink_.Initial(p, n, k);
+    else
+      sink_.Masked(p, n);
   }
 
   Sink& sink_;
   const OutputLimit* limit_;
+  const bool unified_breaks_;
   bool started_ = false;
-  bool prev_separator_ = false;
+  bool prev_separator_ = true;  // the start of the text counts as a separator
   // The last character that was no separator: an initial or not, and its kind.
   bool last_initial_ = false;
   Kind last_kind_ = kOther;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The first stage of the engine (pipeline.h): bytes to characters, in each
-// encoding, and the line breaks read as they come or as one CR LF each.
+// encoding, and the line breaks read as they come or each as one.
 // Stretches of simple text go to the fast path (fast_path.h) instead.
 #ifndef BUKVOPLET_SEGMENTERS_H
 #define BUKVOPLET_SEGMENTERS_H
@@ -17,8 +17,12 @@
 
 namespace bukvoplet::detail {
 
-// Reads CR LF, lone CR and lone LF each as one CR LF when asked to;
-// otherwise passes CR and LF on as they come.
+// The line-break contract of the engine, for both its paths: when asked to,
+// CR LF, a lone CR and a lone LF are each read as one line break, a
+// separator of its own (kBreak), handed on as the byte LF (and held so among
+// blanks); otherwise CR and LF are handed on as they come (kCR, kLF). The
+// fast path reads them the same way (fast::Runner), so that the sinks see
+// line breaks in one form or the other, never work it out themselves.
 template <class Next>
 class LineBreaks {
  public:
@@ -30,12 +34,11 @@ class LineBreaks {
       return;
     }
     if (c == '\n' && after_cr_) {
-      after_cr_ = false;
+      after_cr_ = false;  // the LF of a CR LF: read with its CR
       return;
     }
     after_cr_ = (c == '\r');
-    next_.Char("\r", 1, kCR);
-    next_.Char("\n", 1, kLF);
+    next_.Char("\n", 1, kBreak);
   }
   // Any character but CR and LF.
   void Other() { after_cr_ = false; }
@@ -68,7 +71,7 @@ template <class Next>
 class Cp1251Segmenter {
  public:
   Cp1251Segmenter(Next& next, bool unify, const Kernels* kernels)
-      : next_(next), breaks_(next, unify), fast_(kernels != nullptr), runner_(kernels) {}
+      : next_(next), breaks_(next, unify), fast_(kernels != nullptr), runner_(kernels, unify) {}
 
   void Feed(const unsigned char* p, const unsigned char* end) {
     const Tables& tables = GetTables();
@@ -112,7 +115,7 @@ template <class Next, bool kWtf8>
 class UnicodeSegmenter {
  public:
   UnicodeSegmenter(Next& next, bool unify, const Kernels* kernels)
-      : next_(next), breaks_(next, unify), fast_(kernels != nullptr), runner_(kernels) {}
+      : next_(next), breaks_(next, unify), fast_(kernels != nullptr), runner_(kernels, unify) {}
 
   void Feed(const unsigned char* begin, const unsigned char* end) {
     tables_ = &GetTables();

@@ -5,6 +5,11 @@
 // fast path takes, again on the bit masks of a block of simple text
 // (fast_path.h), side by side.
 //
+// Line breaks reach a sink in the same form on both paths (LineBreaks,
+// segmenters.h): CR and LF as they came (kCR and kLF; Block::cr and
+// Block::lf), or each line break read as one (kBreak; Block::breaks), which
+// the sink turns into what its result makes of one.
+//
 // Each sink writes to *out, which the caller points at its buffer before
 // every call into the engine.
 #ifndef BUKVOPLET_SINKS_H
@@ -37,21 +42,12 @@ struct TrimSink {
 
 struct MaskSink {
   std::string* out = nullptr;
-  bool unify_line_breaks = false;
 
-  // Separators stay; with unified line breaks every line break is one LF.
-  // The input then has CR only right before LF (the segmenter reads every
-  // line break as CR LF, and trimming drops whole runs of blanks), so
-  // writing CR LF as LF means dropping the CR.
-  void Separator(Kind k) {
-    if (k == kCR && unify_line_breaks) return;
-    out->push_back(SeparatorByte(k));
-  }
+  // Separators stay as they are, but a line break read as one is written
+  // as LF.
+  void Separator(Kind k) { out->push_back(k == kBreak ? '\n' : SeparatorByte(k)); }
   void Separators(const unsigned char* p, std::size_t n) {
-    if (!unify_line_breaks)
-      out->append(reinterpret_cast<const char*>(p), n);
-    else
-      for (std::size_t i = 0; i < n; ++i) Separator(SeparatorKind(p[i]));
+    out->append(reinterpret_cast<const char*>(p), n);
   }
   // An initial stays as it is; every other character of a word is one '*'.
   void Initial(const char* p, std::size_t n, Kind) { out->append(p, n); }
@@ -67,13 +63,8 @@ struct MaskSink {
   static constexpr bool kFastKeepsMost = true;
   void FastBlock(const fast::Block& f, fast::Kept& k) const {
     k.keep = f.starts | f.sep;
-    k.star = f.chars & ~f.sep & ~f.starts;
-    if (unify_line_breaks) {
-      // The raw line breaks of the text: CR LF is written as LF, and so is
-      // a lone CR.
-      k.keep &= ~f.cr;
-      k.newline = f.cr & ~f.cr_lf;
-    }
+    k.star = f.chars & ~f.sep & ~f.breaks & ~f.starts;
+    k.newline = f.breaks;
   }
   void FastWindow(const fast::Window&, std::size_t, fast::Kept*) const {}
 };
@@ -89,16 +80,25 @@ struct MaskSink {
 // '*' and space cannot meet a pair.
 struct InitialsSink {
   std::string* out = nullptr;
-  bool unify_line_breaks = false;
 
   void Separator(Kind k) {
-    if (k == kCR) {
-      ++open_crs_;
-    } else if (k == kLF && open_crs_ > 0) {
-      --open_crs_;  // a CR LF pair: deleted
-    } else {
-      Close();
-      if (k == kLF) out->push_back('\n');  // spaces are deleted
+    switch (k) {
+      case kBreak:  // a line break read as one is a CR LF: deleted, covering nothing
+        return;
+      case kCR:
+        ++open_crs_;
+        return;
+      case kLF:
+        if (open_crs_ > 0) {
+          --open_crs_;  // a CR LF pair: deleted
+          return;
+        }
+        Close();
+        out->push_back('\n');
+        return;
+      default:  // spaces are deleted
+        Close();
+        return;
     }
   }
   void Separators(const unsigned char* p, std::size_t n) {
@@ -106,7 +106,7 @@ struct InitialsSink {
   }
   void Initial(const char* p, std::size_t n, Kind k) {
     Close();
-    if (k != kStar) out->append(p, n);  // '*' with a mark on it is no mask
+    if (k != kStar) out->append(p, n);  // the mask is deleted; '*' with a mark on it is no mask
   }
   void Masked(const char*, std::size_t) { Close(); }
   void More(const char* p, std::size_t n, bool initial, Kind k) {
@@ -118,11 +118,12 @@ struct InitialsSink {
   static constexpr bool kFastCapitals = false;
   static constexpr bool kFastKeepsMost = false;
   void FastBlock(const fast::Block& f, fast::Kept& k) {
-    k.keep = f.starts & ~f.lone_star;
-    if (unify_line_breaks) return;  // every line break is a CR LF pair: deleted
-    // Raw line breaks. A CR stays unless an LF follows it, and an LF unless
-    // a CR precedes it; but deleting a CR LF with another CR right before
-    // it makes a new pair (CR CR LF LF): that takes the stack.
+    // The initials, but a '*' with nothing going on it, the mask itself.
+    // Line breaks read as one (f.breaks) are deleted.
+    k.keep = f.starts & ~(f.star & f.single_byte);
+    // CR and LF as they come. A CR stays unless an LF follows it, and an LF
+    // unless a CR precedes it; but deleting a CR LF with another CR right
+    // before it makes a new pair (CR CR LF LF): that takes the stack.
     k.keep |= (f.cr & ~f.cr_lf) | (f.lf & ~f.lf_after_cr);
     if (f.cr_lf & f.cr_after_cr) nested_ = true;
   }

@@ -17,7 +17,7 @@ template <class Sink, template <class> class Segmenter>
 class Pipeline final : public Stream::Impl {
  public:
   Pipeline(Sink sink, bool unify, const Kernels* kernels)
-      : sink_(sink), masker_(sink_, &limit_), segmenter_(masker_, unify, kernels) {}
+      : sink_(sink), masker_(sink_, &limit_, unify), segmenter_(masker_, unify, kernels) {}
 
   void SetOutputLimit(std::size_t bytes, std::function<void(std::string&)> take) override {
     limit_ = {bytes, std::move(take)};
@@ -86,19 +86,14 @@ std::unique_ptr<Stream::Impl> MakePipeline(Sink sink, const StreamOptions& o,
 std::unique_ptr<Stream::Impl> detail::MakeImpl(Operation op, const StreamOptions& o,
                                                const Kernels* kernels) {
   switch (op) {
-    case Operation::ExtractInitials: {
-      InitialsSink sink;
-      sink.unify_line_breaks = o.unify_line_breaks;
-      return MakePipeline(sink, o, kernels);
-    }
+    case Operation::ExtractInitials:
+      return MakePipeline(InitialsSink{}, o, kernels);
     case Operation::ExtractCapitalInitials:
       return MakePipeline(CapitalsSink{}, o, kernels);
     case Operation::MaskWordTails:
       break;
   }
-  MaskSink sink;
-  sink.unify_line_breaks = o.unify_line_breaks;
-  return MakePipeline(sink, o, kernels);
+  return MakePipeline(MaskSink{}, o, kernels);
 }
 
 std::unique_ptr<Stream::Impl> detail::MakeImpl(Operation op, const StreamOptions& o, bool fast) {
