@@ -45,7 +45,7 @@
 #include "bukvoplet/text.h"
 #include "bukvoplet/utf16.h"
 #include "oracle.h"
-#include "pipeline.h"
+#include "engine.h"
 
 namespace {
 

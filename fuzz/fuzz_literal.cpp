@@ -18,7 +18,7 @@
 
 #include "bukvoplet/text.h"
 #include "oracle.h"
-#include "pipeline.h"
+#include "engine.h"
 
 namespace {
 

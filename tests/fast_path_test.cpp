@@ -19,8 +19,8 @@
 #include "bukvoplet/cp1251.h"
 #include "bukvoplet/text.h"
 #include "fast_path.h"
-#include "levels.h"
-#include "pipeline.h"
+#include "each_level.h"
+#include "engine.h"
 
 namespace {
 

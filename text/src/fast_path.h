@@ -10,8 +10,8 @@
 // handle) and decides how far it goes: whole words and the separators behind
 // them up to the last word start before anything it does not handle (those
 // separators are followed by a character that is no blank, so they are not
-// trailing). What the result makes of those bytes is the sink's to say
-// (sinks.h), on the masks of each 64-byte block; a level's kernel then
+// trailing). What the result makes of those bytes is the view's to say
+// (views.h), on the masks of each 64-byte block; a level's kernel then
 // writes the kept bytes, with '*' and LF put in (write_window.inc). From
 // where it stops the general path goes on.
 #ifndef BUKVOPLET_FAST_PATH_H
@@ -29,7 +29,7 @@
 namespace bukvoplet::detail::fast {
 
 // What the fast path knows of the characters in one 64-byte block of a
-// window, for the sinks to state their rules on (sinks.h). Bit i is about
+// window, for the views to state their rules on (views.h). Bit i is about
 // the character whose first byte is byte i of the block; only characters
 // before the end of the window's work are set. Line breaks come in the form
 // the general path gives them (LineBreaks, segmenters.h): either CR and LF
@@ -74,9 +74,9 @@ struct Block {
 };
 
 // Walks simple text window by window, handing the result to the masker's
-// sink. `kUtf8` chooses the encoding.
+// view. `kUtf8` chooses the encoding.
 //
-// A sink that the fast path takes has, besides its calls for the general
+// A view that the fast path takes has, besides its calls for the general
 // path (one per character), these:
 //   kFastCapitals       whether its rule asks Block::Capitals();
 //   kFastKeepsMost      whether its result is about as long as the text;
@@ -89,7 +89,7 @@ struct Block {
 template <bool kUtf8>
 class Runner {
  public:
-  // Room a sink may write beyond what it keeps.
+  // Room a view may write beyond what it keeps.
   static constexpr std::size_t kSlack = 64;
 
   // With the kernels of one level; without (null), it is never run.
@@ -117,15 +117,15 @@ class Runner {
   template <class Masker>
   Result Run(Masker& masker, const Tables& tables, std::string& out, const unsigned char* p,
              const unsigned char* end) {
-    using Sink = typename Masker::SinkType;
-    Sink& sink = masker.sink();
+    using View = typename Masker::ViewType;
+    View& view = masker.view();
     const unsigned char* q = p;  // the window starts here; all before is done
     for (;;) {
       const std::size_t left = static_cast<std::size_t>(end - q);
       if (left < 2) return {q, end};
       // Classified only up to the first stop, so that text full of them
       // costs little more here than it gains.
-      const std::size_t n = (Sink::kFastCapitals ? classify_upper_ : classify_)(
+      const std::size_t n = (View::kFastCapitals ? classify_upper_ : classify_)(
           q, left < Window::kBytes ? left : Window::kBytes, masker.prev_separator(), m_);
       // Have the next window on its way from memory while this one is done.
       for (std::size_t at = n; at < 2 * n && at < left; at += 64) __builtin_prefetch(q + at);
@@ -135,8 +135,8 @@ class Runner {
       if (done == 0) {  // a long word, or a stop in the first one
         return {q, limit < left ? q + limit + 1 : end};
       }
-      Keep(sink, tables, q, done);
-      if constexpr (Sink::kFastKeepsMost) {
+      Keep(view, tables, q, done);
+      if constexpr (View::kFastKeepsMost) {
         const std::size_t used = out.size();
         out.resize(used + done + kSlack);  // a window never writes more than it reads
         char* const w = write_window_(q, n, done, kept_, out.data() + used);
@@ -155,9 +155,9 @@ class Runner {
 
  private:
   // States what each block of the window's text [q, q + done) is made
-  // of, asks the sink's rule, and fills kept_ from its answer.
-  template <class Sink>
-  void Keep(Sink& sink, const Tables& tables, const unsigned char* q, std::size_t done) {
+  // of, asks the view's rule, and fills kept_ from its answer.
+  template <class View>
+  void Keep(View& view, const Tables& tables, const unsigned char* q, std::size_t done) {
     std::uint64_t cr_carry = 0;     // the last block ended in a CR
     std::uint64_t whole_carry = 0;  // and in a character kept whole
     for (std::size_t b = 0; b * 64 < done; ++b) {
@@ -198,7 +198,7 @@ class Runner {
       f.tables = &tables;
       f.utf8 = kUtf8;
       Kept k;
-      sink.FastBlock(f, k);
+      view.FastBlock(f, k);
       // A character kept whole keeps the bytes that go on it; one written
       // as '*' or LF loses them.
       const std::uint64_t first_tail = ((k.keep << 1) | whole_carry) & tail;
@@ -207,7 +207,7 @@ class Runner {
       k.keep = (k.keep | whole_tails | k.star | k.newline) & valid;
       kept_[b] = k;
     }
-    sink.FastWindow(m_, done, kept_);
+    view.FastWindow(m_, done, kept_);
   }
 
   // The first set bit at or after i; the block after the window has all set.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The middle stage of the engine (pipeline.h): the trimming of blanks, and
+// The middle stage of the engine (engine.h): the trimming of blanks, and
 // which characters are initials.
 #ifndef BUKVOPLET_MASKER_H
 #define BUKVOPLET_MASKER_H
@@ -24,23 +24,23 @@ struct OutputLimit {
 };
 
 // Trims blanks and masks word tails. Hands every character of the result to
-// the sink as Separator(kind), Initial(bytes, kind) (a character kept as it
+// the view as Separator(kind), Initial(bytes, kind) (a character kept as it
 // is) or Masked(bytes) (a word character behind the initial); while line
 // breaks come as they are, a run of separators held as blanks may come as
 // one Separators(bytes), each byte a space, CR or LF. A character too long
 // to be held whole comes as its prefix, handed on like any other, and then
 // More(bytes, initial, kind) for the rest of its bytes, as they come.
-template <class Sink>
+template <class View>
 class Masker {
  public:
-  using SinkType = Sink;
-  static constexpr bool kFast = Sink::kFast;
+  using ViewType = View;
+  static constexpr bool kFast = View::kFast;
   static constexpr bool kSimpleRuns = false;
 
   // `unified_breaks`: the segmenter reads each line break as one (kBreak,
   // held as LF; segmenters.h).
-  explicit Masker(Sink& sink, const OutputLimit* limit = nullptr, bool unified_breaks = false)
-      : sink_(sink), limit_(limit), unified_breaks_(unified_breaks) {}
+  explicit Masker(View& view, const OutputLimit* limit = nullptr, bool unified_breaks = false)
+      : view_(view), limit_(limit), unified_breaks_(unified_breaks) {}
 
   void Char(const char* p, std::size_t n, Kind k) {
     if (IsBlank(k)) {
@@ -56,7 +56,7 @@ class Masker {
 
   // More bytes of the character last given to Char, which was too long to
   // be held whole (and so is no blank).
-  void More(const char* p, std::size_t n) { sink_.More(p, n, last_initial_, last_kind_); }
+  void More(const char* p, std::size_t n) { view_.More(p, n, last_initial_, last_kind_); }
 
   // n blanks, each a character of its own.
   void Blanks(const unsigned char* p, std::size_t n) {
@@ -71,7 +71,7 @@ class Masker {
   bool ReadyForRun() const { return started_ && held_.empty(); }
   bool prev_separator() const { return prev_separator_; }
   void set_prev_separator(bool b) { prev_separator_ = b; }
-  Sink& sink() { return sink_; }
+  View& view() { return view_; }
   const HeldBlanks& held() const { return held_; }
 
  private:
@@ -92,11 +92,11 @@ class Masker {
           }
           const unsigned char* q = p + 1;
           while (q < slice_end && IsSeparator(kinds[*q])) ++q;
-          sink_.Separators(p, static_cast<std::size_t>(q - p));
+          view_.Separators(p, static_cast<std::size_t>(q - p));
           prev_separator_ = true;
           p = q;
         }
-        if (limit_) limit_->Check(*sink_.out);
+        if (limit_) limit_->Check(*view_.out);
       }
     });
     held_.Clear();
@@ -112,18 +112,18 @@ class Masker {
     const bool initial = StartsWord(separator, prev_separator_);
     prev_separator_ = separator;
     if (separator) {
-      sink_.Separator(k);
+      view_.Separator(k);
       return;
     }
     last_initial_ = initial;
     last_kind_ = k;
     if (initial)
-      sink_.Initial(p, n, k);
+      view_.Initial(p, n, k);
     else
-      sink_.Masked(p, n);
+      view_.Masked(p, n);
   }
 
-  Sink& sink_;
+  View& view_;
   const OutputLimit* limit_;
   const bool unified_breaks_;
   bool started_ = false;

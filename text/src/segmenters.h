@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The first stage of the engine (pipeline.h): bytes to characters, in each
+// The first stage of the engine (engine.h): bytes to characters, in each
 // encoding, and the line breaks read as they come or each as one.
 // Stretches of simple text go to the fast path (fast_path.h) instead.
 #ifndef BUKVOPLET_SEGMENTERS_H
@@ -21,7 +21,7 @@ namespace bukvoplet::detail {
 // CR LF, a lone CR and a lone LF are each read as one line break, a
 // separator of its own (kBreak), handed on as the byte LF (and held so among
 // blanks); otherwise CR and LF are handed on as they come (kCR, kLF). The
-// fast path reads them the same way (fast::Runner), so that the sinks see
+// fast path reads them the same way (fast::Runner), so that the views see
 // line breaks in one form or the other, never work it out themselves.
 template <class Next>
 class LineBreaks {
@@ -80,7 +80,7 @@ class Cp1251Segmenter {
     for (; p < end; ++p) {
       if constexpr (Next::kFast) {
         if (fast_ && p >= retry_from && next_.ReadyForRun() && !IsBlank(kinds[*p])) {
-          const auto r = runner_.Run(next_, tables, *next_.sink().out, p, end);
+          const auto r = runner_.Run(next_, tables, *next_.view().out, p, end);
           retry_from = r.retry_from;
           p = r.stopped;
           if (p == end) break;
@@ -126,7 +126,7 @@ class UnicodeSegmenter {
       if constexpr (Next::kFast) {
         if (fast_ && p >= retry_from && FastPathFits(*p)) {
           EndCluster();  // certain: both it and what follows are simple
-          const auto r = runner_.Run(next_, *tables_, *next_.sink().out, p, end);
+          const auto r = runner_.Run(next_, *tables_, *next_.view().out, p, end);
           retry_from = r.retry_from;
           p = r.stopped;
           if (p == end) break;

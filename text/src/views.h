@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The last stage of the engine (pipeline.h): what each operation makes of
+// The last stage of the engine (engine.h): what each operation makes of
 // the masker's characters. Every rule of an operation is stated here, in its
-// sink: for the general path, a call per character, and for the sinks the
+// view: for the general path, a call per character, and for the views the
 // fast path takes, again on the bit masks of a block of simple text
 // (fast_path.h), side by side.
 //
-// Line breaks reach a sink in the same form on both paths (LineBreaks,
+// Line breaks reach a view in the same form on both paths (LineBreaks,
 // segmenters.h): CR and LF as they came (kCR and kLF; Block::cr and
 // Block::lf), or each line break read as one (kBreak; Block::breaks), which
-// the sink turns into what its result makes of one.
+// the view turns into what its result makes of one.
 //
-// Each sink writes to *out, which the caller points at its buffer before
+// Each view writes to *out, which the caller points at its buffer before
 // every call into the engine.
-#ifndef BUKVOPLET_SINKS_H
-#define BUKVOPLET_SINKS_H
+#ifndef BUKVOPLET_VIEWS_H
+#define BUKVOPLET_VIEWS_H
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +27,7 @@ namespace bukvoplet::detail {
 inline char SeparatorByte(Kind k) { return k == kSpace ? ' ' : k == kCR ? '\r' : '\n'; }
 inline Kind SeparatorKind(unsigned char c) { return c == ' ' ? kSpace : c == '\r' ? kCR : kLF; }
 
-struct TrimSink {
+struct TrimView {
   static constexpr bool kFast = false;  // keeps every character as it is
   std::string* out = nullptr;
   void Separator(Kind k) { out->push_back(SeparatorByte(k)); }
@@ -40,7 +40,7 @@ struct TrimSink {
   void Finish() {}
 };
 
-struct MaskSink {
+struct MaskView {
   std::string* out = nullptr;
 
   // Separators stay as they are, but a line break read as one is written
@@ -78,7 +78,7 @@ struct MaskSink {
 // reaches it in one pass, and only the CRs on top of that stack (the ones no
 // other character has covered yet) are still open. The later deletion of
 // '*' and space cannot meet a pair.
-struct InitialsSink {
+struct InitialsView {
   std::string* out = nullptr;
 
   void Separator(Kind k) {
@@ -177,7 +177,7 @@ struct InitialsSink {
 // The capital initials: the initials that lowercasing changes. Capitals are
 // never separators, masks or line breaks, so the capitals of the initials
 // are the capital initials of the masked text.
-struct CapitalsSink {
+struct CapitalsView {
   std::string* out = nullptr;
   void Separator(Kind) {}
   void Separators(const unsigned char*, std::size_t) {}
@@ -199,4 +199,4 @@ struct CapitalsSink {
 
 }  // namespace bukvoplet::detail
 
-#endif  // BUKVOPLET_SINKS_H
+#endif  // BUKVOPLET_VIEWS_H

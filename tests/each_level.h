@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Tests run once for each instruction-set level built into the core. A
 // level this processor cannot run is skipped, and the test says so.
-#ifndef BUKVOPLET_TESTS_LEVELS_H
-#define BUKVOPLET_TESTS_LEVELS_H
+#ifndef BUKVOPLET_TESTS_EACH_LEVEL_H
+#define BUKVOPLET_TESTS_EACH_LEVEL_H
 
 #include <gtest/gtest.h>
 
