@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "classes.h"
@@ -86,6 +87,19 @@ class Cp1251Segmenter {
           if (p == end) break;
         }
       }
+      if constexpr (Next::kSimpleRuns) {
+        // Every byte is a character of its own: all up to the next CR or
+        // LF go on at once, blanks among them.
+        const unsigned char* const q = LineBreakOrEnd(p, end);
+        if (q != p) {
+          breaks_.Other();
+          next_.SimpleRun(p, q);
+          p = q;
+          if (p == end) break;
+        }
+        breaks_.CrOrLf(static_cast<char>(*p));
+        continue;
+      }
       const Kind k = kinds[*p];
       if (IsBlank(k)) {  // the high half holds no blank
         const unsigned char* q = p + 1;
@@ -102,6 +116,14 @@ class Cp1251Segmenter {
   std::int64_t FirstInvalidOffset() const { return -1; }
 
  private:
+  // The first CR or LF from p, or end.
+  static const unsigned char* LineBreakOrEnd(const unsigned char* p, const unsigned char* end) {
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const auto* e = lf != nullptr ? static_cast<const unsigned char*>(lf) : end;
+    const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(e - p));
+    return cr != nullptr ? static_cast<const unsigned char*>(cr) : e;
+  }
+
   Next& next_;
   LineBreaks<Next> breaks_;
   bool fast_;
