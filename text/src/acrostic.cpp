@@ -463,17 +463,11 @@ std::string LetterKey(std::string_view letter, Encoding encoding, bool fold) {
     // Marks that composition leaves apart (a stress mark on a Cyrillic
     // vowel, say) are not part of the letter.
     if (!first) {
-      const utf8proc_category_t c = utf8proc_category(cp);
-      if (c == UTF8PROC_CATEGORY_MN || c == UTF8PROC_CATEGORY_MC || c == UTF8PROC_CATEGORY_ME)
-        continue;
+      if (unicode::IsMark(static_cast<char32_t>(cp))) continue;
     }
     first = false;
-    if (fold) {
-      if (cp == 0x0451) cp = 0x0435;  // ё as е
-      if (cp == 0x0439) cp = 0x0438;  // й as и
-      cp = static_cast<utf8proc_int32_t>(unicode::FoldPreReform(static_cast<char32_t>(cp)));
-    }
-    utf8::Append(key, static_cast<char32_t>(cp));
+    const auto letter = static_cast<char32_t>(cp);
+    utf8::Append(key, fold ? unicode::FoldAsPrint(letter) : letter);
   }
   std::free(mapped);
   return key;
