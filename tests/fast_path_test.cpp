@@ -18,9 +18,9 @@
 
 #include "bukvoplet/cp1251.h"
 #include "bukvoplet/text.h"
-#include "fast_path.h"
 #include "each_level.h"
 #include "engine.h"
+#include "fast_path.h"
 
 namespace {
 
