@@ -95,14 +95,14 @@ class Runner {
   // With the kernels of one level; without (null), it is never run.
   // `unify`: line breaks are read as one (Block::breaks).
   Runner(const Kernels* kernels, bool unify)
-      : unify_(unify),
-        write_window_(kernels ? kernels->write_window : nullptr),
+      : write_window_(kernels ? kernels->write_window : nullptr),
         classify_(!kernels ? nullptr
                   : kUtf8  ? kernels->classify_utf8
                            : kernels->classify_cp1251),
         classify_upper_(!kernels ? nullptr
                         : kUtf8  ? kernels->classify_utf8_upper
-                                 : kernels->classify_cp1251_upper) {}
+                                 : kernels->classify_cp1251_upper),
+        unify_(unify) {}
 
   // Where a run ended, and from where the fast path may be tried again.
   struct Result {
@@ -135,7 +135,10 @@ class Runner {
       if (done == 0) {  // a long word, or a stop in the first one
         return {q, limit < left ? q + limit + 1 : end};
       }
-      Keep(view, tables, q, done);
+      if (unify_)
+        Keep<true>(view, tables, q, done);
+      else
+        Keep<false>(view, tables, q, done);
       if constexpr (View::kFastKeepsMost) {
         const std::size_t used = out.size();
         out.resize(used + done + kSlack);  // a window never writes more than it reads
@@ -156,7 +159,7 @@ class Runner {
  private:
   // States what each block of the window's text [q, q + done) is made
   // of, asks the view's rule, and fills kept_ from its answer.
-  template <class View>
+  template <bool kUnify, class View>
   void Keep(View& view, const Tables& tables, const unsigned char* q, std::size_t done) {
     std::uint64_t cr_carry = 0;     // the last block ended in a CR
     std::uint64_t whole_carry = 0;  // and in a character kept whole
@@ -171,14 +174,17 @@ class Runner {
       std::uint64_t tail_next = (tail >> 1) | (m_.tail[b + 1] << 63);
       Block f;
       f.sep = m_.sep[b] & valid;
-      if (unify_) {
+      if constexpr (kUnify) {
         // A line break read as one: CR LF, a lone CR or a lone LF, at its
         // first byte. The LF of a CR LF goes on it, as a mark goes on a
         // letter (a CR at a window's end is never one: a word follows).
-        tail |= lf_after_cr;
-        tail_next |= ((m_.lf[b + 1] & cr_carry) << 63) | (lf_after_cr >> 1);
-        f.breaks = (cr | lf) & ~lf_after_cr;
-        f.sep &= ~(cr | lf);
+        f.breaks = cr | lf;
+        f.sep &= ~f.breaks;
+        if (cr | cr_before) {  // most text has no CR at all
+          tail |= lf_after_cr;
+          tail_next |= ((m_.lf[b + 1] & cr_carry) << 63) | (lf_after_cr >> 1);
+          f.breaks &= ~lf_after_cr;
+        }
         f.cr = f.cr_lf = f.cr_after_cr = f.lf = f.lf_after_cr = 0;
       } else {
         const std::uint64_t lf_next = (m_.lf[b] >> 1) | (m_.lf[b + 1] << 63);
@@ -205,6 +211,7 @@ class Runner {
       const std::uint64_t whole_tails = ((tail + first_tail) ^ tail) & tail;
       whole_carry = ((k.keep | whole_tails) >> 63) & 1;
       k.keep = (k.keep | whole_tails | k.star | k.newline) & valid;
+      k.newline &= ~lf;  // an LF written as LF is only kept: nothing to put in
       kept_[b] = k;
     }
     view.FastWindow(m_, done, kept_);
@@ -232,13 +239,13 @@ class Runner {
     return b * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(x));
   }
 
-  bool unify_;
   Window m_;
   Kept kept_[Window::kBlocks];
   char scratch_[Window::kBytes + kSlack];
   WriteFn write_window_;
   ClassifyFn classify_;
   ClassifyFn classify_upper_;
+  bool unify_;
 };
 
 }  // namespace bukvoplet::detail::fast
