@@ -38,7 +38,7 @@ class Masker {
   static constexpr bool kSimpleRuns = false;
 
   // `unified_breaks`: the segmenter reads each line break as one (kBreak,
-  // held as LF; segmenters.h).
+  // held as its CR LF; segmenters.h).
   explicit Masker(View& view, const OutputLimit* limit = nullptr, bool unified_breaks = false)
       : view_(view), limit_(limit), unified_breaks_(unified_breaks) {}
 
@@ -46,7 +46,7 @@ class Masker {
     if (IsBlank(k)) {
       // Blanks before the first non-blank are trimmed; later ones wait
       // until we know whether anything but blanks follows.
-      if (started_) held_.Push(static_cast<unsigned char>(*p));
+      if (started_) held_.Append(reinterpret_cast<const unsigned char*>(p), n);
       return;
     }
     started_ = true;
@@ -80,31 +80,37 @@ class Masker {
   // The blanks held are no trailing blanks after all.
   void PlaceHeld() {
     const Kind* const kinds = GetTables().cp1251;  // blanks are single bytes in every encoding
-    held_.ForEachSpan([this, kinds](const unsigned char* p, std::size_t n) {
+    const bool unified = unified_breaks_;
+    held_.ForEachSpan([this, kinds, unified](const unsigned char* p, std::size_t n) {
       for (const unsigned char* const end = p + n; p < end;) {
         // A slice at a time, so that the output is taken on as it grows.
         const unsigned char* const slice_end = end - p > kSlice ? p + kSlice : end;
         while (p < slice_end) {
-          if (!IsSeparator(kinds[*p]) || unified_breaks_) {
-            Place(reinterpret_cast<const char*>(p), 1, HeldKind(kinds, *p));
-            ++p;
-            continue;
+          Kind k = kinds[*p];
+          if (IsSeparator(k)) {
+            if (!unified) {
+              const unsigned char* q = p + 1;
+              while (q < slice_end && IsSeparator(kinds[*q])) ++q;
+              view_.Separators(p, static_cast<std::size_t>(q - p));
+              prev_separator_ = true;
+              p = q;
+              continue;
+            }
+            // A line break read as one is held as its CR LF: the CR stands
+            // for it (a span may end between the two).
+            if (*p == '\n') {
+              ++p;
+              continue;
+            }
+            if (*p == '\r') k = kBreak;
           }
-          const unsigned char* q = p + 1;
-          while (q < slice_end && IsSeparator(kinds[*q])) ++q;
-          view_.Separators(p, static_cast<std::size_t>(q - p));
-          prev_separator_ = true;
-          p = q;
+          Place(reinterpret_cast<const char*>(p), 1, k);
+          ++p;
         }
         if (limit_) limit_->Check(*view_.out);
       }
     });
     held_.Clear();
-  }
-
-  // The kind of a blank held as the byte b.
-  Kind HeldKind(const Kind* kinds, unsigned char b) const {
-    return unified_breaks_ && b == '\n' ? kBreak : kinds[b];
   }
 
   void Place(const char* p, std::size_t n, Kind k) {

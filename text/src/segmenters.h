@@ -20,7 +20,7 @@ namespace bukvoplet::detail {
 
 // The line-break contract of the engine, for both its paths: when asked to,
 // CR LF, a lone CR and a lone LF are each read as one line break, a
-// separator of its own (kBreak), handed on as the byte LF (and held so among
+// separator of its own (kBreak), handed on as CR LF (and held so among
 // blanks); otherwise CR and LF are handed on as they come (kCR, kLF). The
 // fast path reads them the same way (fast::Runner), so that the views see
 // line breaks in one form or the other, never work it out themselves.
@@ -39,7 +39,7 @@ class LineBreaks {
       return;
     }
     after_cr_ = (c == '\r');
-    next_.Char("\n", 1, kBreak);
+    next_.Char("\r\n", 2, kBreak);
   }
   // Any character but CR and LF.
   void Other() { after_cr_ = false; }

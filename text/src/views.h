@@ -82,23 +82,13 @@ struct InitialsView {
   std::string* out = nullptr;
 
   void Separator(Kind k) {
-    switch (k) {
-      case kBreak:  // a line break read as one is a CR LF: deleted, covering nothing
-        return;
-      case kCR:
-        ++open_crs_;
-        return;
-      case kLF:
-        if (open_crs_ > 0) {
-          --open_crs_;  // a CR LF pair: deleted
-          return;
-        }
-        Close();
-        out->push_back('\n');
-        return;
-      default:  // spaces are deleted
-        Close();
-        return;
+    if (k == kCR) {
+      ++open_crs_;
+    } else if (k == kLF && open_crs_ > 0) {
+      --open_crs_;             // a CR LF pair: deleted
+    } else if (k != kBreak) {  // a line break read as one is a CR LF: deleted, covering nothing
+      Close();
+      if (k == kLF) out->push_back('\n');  // spaces are deleted
     }
   }
   void Separators(const unsigned char* p, std::size_t n) {
