@@ -39,8 +39,6 @@ class HeldBlanks {
       repeats_.clear();
   }
 
-  void Push(unsigned char b) { Append(&b, 1); }
-
   void Append(const unsigned char* p, std::size_t n) {
     size_ += n;
     const unsigned char* const end = p + n;
