@@ -85,8 +85,10 @@ struct InitialsView {
     if (k == kCR) {
       ++open_crs_;
     } else if (k == kLF && open_crs_ > 0) {
-      --open_crs_;             // a CR LF pair: deleted
-    } else if (k != kBreak) {  // a line break read as one is a CR LF: deleted, covering nothing
+      --open_crs_;  // a CR LF pair: deleted
+    } else if (k == kBreak) {
+      // a line break read as one is a CR LF: deleted, covering nothing
+    } else {
       Close();
       if (k == kLF) out->push_back('\n');  // spaces are deleted
     }
@@ -124,8 +126,8 @@ struct InitialsView {
   }
 
  private:
-  // The stack of Separator() over each run of line breaks in a window: no
-  // CR is open before a window, and the word that follows its last run
+  // The stack of Separator() over each run of CRs and LFs as they come in a
+  // window: no CR is open before a window, and the word that follows its last run
   // closes them.
   void PairLineBreaks(const fast::Window& m, std::size_t done, fast::Kept* kept) {
     std::size_t open = 0, prev = 0;
