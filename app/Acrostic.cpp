@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "Languages.h"
 #include "bukvoplet/utf16.h"
 
 namespace {
@@ -184,4 +185,22 @@ QString DescribeCounts(const bukvoplet::CheckResult& check) {
       .arg(Count(check.found, "буква", "буквы", "букв"))
       .arg(check.wanted)
       .arg(parts.join(QStringLiteral(", ")));
+}
+
+HiddenPlaces FindHiddenPlaces(const QString& text, const std::function<bool(double)>& going_on) {
+  HiddenPlaces found;
+  found.text = text;
+  bukvoplet::find::SearchOptions options;
+  options.languages = FindLanguages(&found.error);
+  if (options.languages.empty()) return found;
+  const QByteArray utf8 = text.toUtf8();
+  const auto size = static_cast<std::size_t>(utf8.size());
+  bukvoplet::find::TextProgress progress;
+  if (going_on)
+    progress = [&](std::uint64_t bytes) { return going_on(double(bytes) / double(size)); };
+  bukvoplet::find::SearchResult result = bukvoplet::find::SearchText(
+      std::string_view(utf8.constData(), size), std::string(), options, progress);
+  found.places = std::move(result.places);
+  found.stopped = result.stopped;
+  return found;
 }

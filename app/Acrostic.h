@@ -11,10 +11,12 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "bukvoplet/acrostic.h"
 #include "bukvoplet/acrostic_check.h"
+#include "bukvoplet/searcher.h"
 
 // Which letter of each line counts: the first (an acrostic), the last (a
 // telestich) or the N-th (a mesostich).
@@ -63,5 +65,18 @@ Analysis Analyse(const QString& text, LetterChoice choice, const QString& word, 
 QStringList DescribeDifferences(const bukvoplet::CheckResult& check);
 // The counts: "совпадает", or "найдено 8 букв из 8; не те: 2".
 QString DescribeCounts(const bukvoplet::CheckResult& check);
+
+// The hidden acrostics of a text, as `bukvoplet-cli find` finds them.
+struct HiddenPlaces {
+  QString text;  // the text searched
+  std::vector<bukvoplet::find::Place> places;
+  QString error;         // why there was no search: the models did not load
+  bool stopped = false;  // told to stop: no places
+};
+
+// Searches `text` (as reading the input box gives it) with the program's
+// language models. `going_on` is told the share of the text searched so
+// far (up to 1) now and then; when it returns false, the search stops.
+HiddenPlaces FindHiddenPlaces(const QString& text, const std::function<bool(double)>& going_on);
 
 #endif  // BUKVOPLET_APP_ACROSTIC_H

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPromise>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -20,40 +21,21 @@
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "BoxText.h"
 #include "Controls.h"
-#include "Languages.h"
-#include "bukvoplet/searcher.h"
-
-// What a search gave: its places, or why there are none.
-struct FoundPlaces {
-  quint64 search = 0;
-  std::vector<bukvoplet::find::Place> places;
-  QString error;
-};
 
 namespace {
 
 // At most this much of a line shows, around its letter.
 constexpr qsizetype kShownLine = 300;
 
-FoundPlaces Search(quint64 search, const QString& text) {
-  FoundPlaces found;
-  found.search = search;
-  bukvoplet::find::SearchOptions options;
-  options.languages = FindLanguages(&found.error);
-  if (options.languages.empty()) return found;
-  const QByteArray utf8 = text.toUtf8();
-  found.places = bukvoplet::find::SearchText(
-                     std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
-                     std::string(), options)
-                     .places;
-  return found;
-}
+// The steps of the search's progress bar.
+constexpr int kProgressSteps = 1000;
 
 // Draws a line's text with its letter marked: yellow where it counts, red
 // where it is not the intended word's.
@@ -74,33 +56,32 @@ class LineDelegate final : public QStyledItemDelegate {
     o.text.clear();
     o.widget->style()->drawControl(QStyle::CE_ItemViewItem, &o, painter, o.widget);
 
+    // Laid out whole, so that the mark stands where its letter is drawn,
+    // after tabs too.
     const QPoint at = letter.toPoint();
     const auto state = static_cast<LineMark::State>(index.data(LinesModel::kStateRole).toInt());
     const QRect r = o.rect.adjusted(3, 0, -3, 0);
-    const QFontMetrics metrics(o.font);
-    QFont bold = o.font;
-    bold.setBold(true);
-    const QString before = text.left(at.x());
-    const QString mark = text.mid(at.x(), at.y());
-    const QString after = text.mid(at.x() + at.y());
+    QTextLayout layout(text, o.font);
+    QTextOption noWrap;
+    noWrap.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(noWrap);
+    QTextCharFormat marked;
+    marked.setFontWeight(QFont::Bold);
+    marked.setForeground(QColor(Qt::black));
+    layout.setFormats({{at.x(), at.y(), marked}});
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) return;
+    const int from = int(line.cursorToX(at.x())), to = int(line.cursorToX(at.x() + at.y()));
     painter->save();
     painter->setClipRect(o.rect);
     const bool selected = o.state & QStyle::State_Selected;
-    painter->setPen(o.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    int x = r.left();
-    painter->drawText(QRect(x, r.top(), r.width(), r.height()), Qt::AlignVCenter, before);
-    x += metrics.horizontalAdvance(before);
-    const int w = std::max(QFontMetrics(bold).horizontalAdvance(mark), 2);
     const bool wrong = state == LineMark::Different || state == LineMark::Extra;
-    painter->fillRect(QRect(x, r.top() + 1, w, r.height() - 2),
+    painter->fillRect(QRect(r.left() + from, r.top() + 1, std::max(to - from, 2), r.height() - 2),
                       wrong ? QColor(255, 120, 120) : QColor(255, 230, 90));
-    painter->setFont(bold);
-    painter->setPen(Qt::black);
-    painter->drawText(QRect(x, r.top(), w + 4, r.height()), Qt::AlignVCenter, mark);
-    painter->setFont(o.font);
     painter->setPen(o.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    x += w;
-    painter->drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignVCenter, after);
+    layout.draw(painter, QPointF(r.left(), r.top() + (r.height() - line.height()) / 2));
     painter->restore();
   }
 };
@@ -184,7 +165,7 @@ TAcrosticWindow::TAcrosticWindow(QTextEdit* input, QWidget* form)
       input_(input),
       model_(new LinesModel(this)),
       delay_(new QTimer(this)),
-      searching_(new QFutureWatcher<FoundPlaces>(this)) {
+      searching_(new QFutureWatcher<HiddenPlaces>(this)) {
   setWindowTitle(QStringLiteral("Акростих — Буквоплет"));
   setObjectName(QStringLiteral("AcrosticWindow"));
 
@@ -240,7 +221,7 @@ TAcrosticWindow::TAcrosticWindow(QTextEdit* input, QWidget* form)
   CancelButton = new QPushButton(QStringLiteral("Отмена"));
   CancelButton->setEnabled(false);
   Progress = new QProgressBar;
-  Progress->setRange(0, 1);
+  Progress->setRange(0, kProgressSteps);
   Progress->setValue(0);
   Progress->setTextVisible(false);
   Places = new QTableWidget(0, 5);
@@ -295,8 +276,12 @@ TAcrosticWindow::TAcrosticWindow(QTextEdit* input, QWidget* form)
           [this] { ShowAnalysis(analysing_.result()); });
   connect(FindButton, &QPushButton::clicked, this, &TAcrosticWindow::FindHidden);
   connect(CancelButton, &QPushButton::clicked, this, &TAcrosticWindow::CancelFind);
-  connect(searching_, &QFutureWatcher<FoundPlaces>::finished, this,
-          [this] { PlacesFound(searching_->result()); });
+  connect(searching_, &QFutureWatcher<HiddenPlaces>::progressValueChanged, Progress,
+          &QProgressBar::setValue);
+  connect(searching_, &QFutureWatcher<HiddenPlaces>::finished, this, [this] {
+    // A search cancelled gives nothing.
+    if (searching_->future().resultCount() > 0) PlacesFound(searching_->result());
+  });
   connect(Places, &QTableWidget::cellClicked, this, [this](int row, int) { ShowPlace(row); });
   connect(Places, &QTableWidget::cellActivated, this, [this](int row, int) { ShowPlace(row); });
   connect(Differences, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
@@ -310,9 +295,11 @@ TAcrosticWindow::TAcrosticWindow(QTextEdit* input, QWidget* form)
 }
 
 TAcrosticWindow::~TAcrosticWindow() {
-  // A work in progress ends on its own; its result is then dropped.
+  // The work on the text ends on its own, and a search when told; what
+  // they give is dropped.
   analysing_.disconnect(this);
   searching_->disconnect(this);
+  searching_->cancel();
   analysing_.waitForFinished();
   searching_->waitForFinished();
 }
@@ -370,6 +357,7 @@ void TAcrosticWindow::ShowAnalysis(std::shared_ptr<const Analysis> analysis) {
       item->setData(Qt::UserRole, quint64(line));
     }
   }
+  if (!stale_ && !delay_->isActive()) CheckPlacesCurrent(analysis->text);
   if (stale_ && !delay_->isActive()) Refresh();
   emit Analysed();
 }
@@ -382,32 +370,54 @@ void TAcrosticWindow::ScrollToLine(std::uint64_t line) {
 }
 
 void TAcrosticWindow::FindHidden() {
-  const quint64 search = ++search_;
   const QString text = BoxText(*input_->document());
-  Places->setRowCount(0);
-  Progress->setRange(0, 0);  // busy
+  ShowPlacesNote(QString());
+  Progress->setValue(0);
   CancelButton->setEnabled(true);
   FindButton->setEnabled(false);
-  searching_->setFuture(QtConcurrent::run([search, text] { return Search(search, text); }));
+  searching_->setFuture(QtConcurrent::run([text](QPromise<HiddenPlaces>& promise) {
+    promise.setProgressRange(0, kProgressSteps);
+    HiddenPlaces found = FindHiddenPlaces(text, [&promise](double share) {
+      promise.setProgressValue(int(share * kProgressSteps));
+      return !promise.isCanceled();
+    });
+    if (!found.stopped) promise.addResult(std::move(found));
+  }));
 }
 
 void TAcrosticWindow::CancelFind() {
-  ++search_;  // what the search now running finds is dropped
-  Progress->setRange(0, 1);
+  searching_->cancel();  // it stops within a mebibyte of text
   Progress->setValue(0);
   CancelButton->setEnabled(false);
   FindButton->setEnabled(true);
 }
 
-void TAcrosticWindow::PlacesFound(const FoundPlaces& found) {
-  if (found.search != search_) return;  // cancelled, or an earlier search
+bool TAcrosticWindow::Searching() const { return searching_->isRunning(); }
+
+void TAcrosticWindow::ShowPlacesNote(const QString& note) {
+  Places->clearSpans();
+  Places->setRowCount(0);
+  places_listed_ = false;
+  places_text_ = QString();
+  if (note.isEmpty()) return;
+  Places->setRowCount(1);
+  Places->setItem(0, 0, new QTableWidgetItem(note));
+  Places->setSpan(0, 0, 1, Places->columnCount());
+}
+
+void TAcrosticWindow::PlacesFound(const HiddenPlaces& found) {
   CancelFind();
   if (!found.error.isEmpty()) {
-    Places->setRowCount(1);
-    Places->setItem(0, 0, new QTableWidgetItem(found.error));
+    ShowPlacesNote(found.error);
     emit Searched();
     return;
   }
+  if (found.places.empty()) {
+    ShowPlacesNote(QStringLiteral("ничего не найдено"));
+    emit Searched();
+    return;
+  }
+  ShowPlacesNote(QString());
   Places->setRowCount(int(found.places.size()));
   for (int row = 0; row < int(found.places.size()); ++row) {
     const bukvoplet::find::Found& f = found.places[std::size_t(row)].found;
@@ -425,11 +435,16 @@ void TAcrosticWindow::PlacesFound(const FoundPlaces& found) {
         new QTableWidgetItem(QString::number(found.places[std::size_t(row)].expect, 'g', 2)));
   }
   Places->resizeColumnsToContents();
-  if (found.places.empty()) {
-    Places->setRowCount(1);
-    Places->setItem(0, 0, new QTableWidgetItem(QStringLiteral("ничего не найдено")));
-  }
+  places_listed_ = true;
+  places_text_ = found.text;
+  // The text may have changed while it was searched.
+  if (Settled()) CheckPlacesCurrent(model_->Shown()->text);
   emit Searched();
+}
+
+void TAcrosticWindow::CheckPlacesCurrent(const QString& text) {
+  if (places_listed_ && text != places_text_)
+    ShowPlacesNote(QStringLiteral("Текст изменился: найдите скрытые снова"));
 }
 
 void TAcrosticWindow::ShowPlace(int row) {
@@ -442,8 +457,9 @@ void TAcrosticWindow::ShowPlace(int row) {
 
   // The lines in the input box: the text read from it has two characters
   // (CR LF) at each line end where the box has one.
+  // On the text they were found in.
   const Analysis* shown = model_->Shown();
-  if (shown && Settled() && last <= shown->lines.size()) {
+  if (shown && Settled() && shown->text == places_text_ && last <= shown->lines.size()) {
     const LineMark& a = shown->lines[first - 1];
     const LineMark& b = shown->lines[last - 1];
     // Selected from its end, so that the cursor, which the box shows, is

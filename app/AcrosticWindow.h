@@ -28,7 +28,6 @@ class QTabWidget;
 class QTextEdit;
 class QTimer;
 class TResultEdit;
-struct FoundPlaces;
 
 // The lines of an Analysis, a row each: the line's number, its letter and
 // its text with the letter marked.
@@ -87,6 +86,8 @@ class TAcrosticWindow final : public QWidget {
   // Whether the work on the text is done: what shows is the input's text
   // as it is now.
   bool Settled() const;
+  // Whether a search is still at work, a cancelled one too.
+  bool Searching() const;
 
  public slots:
   // Works the input's text out again now.
@@ -107,7 +108,12 @@ class TAcrosticWindow final : public QWidget {
  private:
   void InputChanged();
   void ShowAnalysis(std::shared_ptr<const Analysis> analysis);
-  void PlacesFound(const FoundPlaces& found);
+  void PlacesFound(const HiddenPlaces& found);
+  // Empties the list of places, and shows `note` there instead, if any.
+  void ShowPlacesNote(const QString& note);
+  // Takes the places off the list when they were found in another text
+  // than `text`, the input's now: their lines would be others.
+  void CheckPlacesCurrent(const QString& text);
   void ScrollToLine(std::uint64_t line);
   LetterChoice Choice() const;
 
@@ -117,8 +123,9 @@ class TAcrosticWindow final : public QWidget {
   QFutureWatcher<std::shared_ptr<const Analysis>> analysing_;
   bool stale_ = true;     // the input changed since the last work began
   bool awaited_ = false;  // a work began whose result has not shown
-  QFutureWatcher<FoundPlaces>* searching_;
-  quint64 search_ = 0;  // the search whose places are wanted
+  QFutureWatcher<HiddenPlaces>* searching_;
+  bool places_listed_ = false;  // the list holds places, found in places_text_
+  QString places_text_;
 };
 
 #endif  // BUKVOPLET_APP_ACROSTICWINDOW_H

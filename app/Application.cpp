@@ -77,11 +77,14 @@ void ShowMainWindow(QWidget& window, ShowMode mode) {
       break;
     case ShowMode::Minimized:
       window.showMinimized();
-      break;
+      return;
     case ShowMode::Normal:
       window.show();
       break;
   }
+  // A program's first window is the active one, keys go to it, also where
+  // no window manager gives it the focus.
+  window.activateWindow();
 }
 
 void InitialiseApplication(QApplication& app) {

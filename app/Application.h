@@ -70,7 +70,8 @@ ShowMode ShowModeForCommand(int command);
 // (SW_SHOWDEFAULT).
 int StartupShowCommand();
 
-// Shows `window` as `mode` says.
+// Shows `window` as `mode` says, and makes it the active window unless it
+// is minimized.
 void ShowMainWindow(QWidget& window, ShowMode mode);
 
 // Readies the application object: its title from the executable's name, the

@@ -163,9 +163,17 @@ bool TRichEdit::ReplaceText(const QString& text) {
 
 void TRichEdit::PastePlainText() {
   const QMimeData* source = QGuiApplication::clipboard()->mimeData();
-  if (isReadOnly() || !source || !source->hasText()) return;
+  if (isReadOnly() || !source) return;
   QMimeData plain;
-  plain.setText(source->text());
+  if (source->hasText()) {
+    plain.setText(source->text());
+  } else if (source->hasHtml()) {
+    // Markup alone, as some programs copy it: its characters, no-break
+    // spaces kept.
+    plain.setText(QTextDocumentFragment::fromHtml(source->html()).toRawText());
+  } else {
+    return;
+  }
   insertFromMimeData(&plain);
   ensureCursorVisible();
 }

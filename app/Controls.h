@@ -62,7 +62,8 @@ class TRichEdit : public QTextEdit {
   static QStringList LocalFiles(const QMimeData& source);
 
  public slots:
-  // Pastes the clipboard's text without its formats (Ctrl+Shift+V).
+  // Pastes the clipboard's text without its formats (Ctrl+Shift+V): its
+  // plain text, or the characters of its markup where it has only markup.
   void PastePlainText();
 
  signals:

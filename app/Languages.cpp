@@ -44,13 +44,5 @@ std::vector<const bukvoplet::find::Language*> FindLanguages(QString* error) {
 }
 
 bukvoplet::input::ReadOptions ReadingOptions() {
-  bukvoplet::input::ReadOptions options;
-  for (const bukvoplet::find::Language* language : FindLanguages(nullptr)) {
-    if (language->Name() == "ru") {
-      options.likelihood = [language](std::string_view utf8) {
-        return bukvoplet::find::TextLikelihood(*language, utf8);
-      };
-    }
-  }
-  return options;
+  return bukvoplet::find::ReadingFor(FindLanguages(nullptr));
 }

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QSaveFile>
 #include <QScreen>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -281,6 +282,11 @@ bool TForm1::OpenFiles(const QStringList& paths) {
       }
     }
     opened = RichEdit1->ReplaceText(text);
+    // Shown from its beginning, as a file is read.
+    if (opened) {
+      RichEdit1->moveCursor(QTextCursor::Start);
+      RichEdit1->verticalScrollBar()->setValue(0);  // its margin too
+    }
   });
   return opened;
 }
@@ -305,7 +311,8 @@ bool TForm1::SaveResult(const QString& path) {
 void TForm1::OpenItemClick() {
   const QString path = QFileDialog::getOpenFileName(
       this, QStringLiteral("Открыть файл"), QString(),
-      QStringLiteral("Тексты и книги (*.txt *.text *.fb2 *.epub *.gz *.bz2 *.xz);;Все файлы (*)"));
+      QStringLiteral(
+          "Тексты и книги (*.txt *.text *.fb2 *.epub *.zip *.gz *.bz2 *.xz);;Все файлы (*)"));
   if (!path.isEmpty()) OpenFiles({path});
 }
 

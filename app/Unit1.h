@@ -45,7 +45,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   // another, as one step to undo, reading each as `bukvoplet-cli find`
   // does (encodings, compressed files, books). A file that cannot be read
   // is named, with the reason, in the failure box, and the text stays as
-  // it was. Returns whether the text was replaced.
+  // it was. The box then shows the text's beginning, the cursor there.
+  // Returns whether the text was replaced.
   bool OpenFiles(const QStringList& paths);
   // Writes the result box's text to `path` in UTF-8, a line feed at each
   // line end; a failure is reported in the failure box. Returns whether it

@@ -156,7 +156,8 @@ std::string TakeGenerate(Args& a, std::string_view v) {
 const ModeSpec kModeTable[] = {
     {"mask", kMask, "[FILE]", "every character of a word but the first replaced by '*'"},
     {"initials", kInitials, "[FILE]", "the initials of all words run together"},
-    {"capitals", kCapitals, "[FILE]", "only the capital initials: the acrostic of a verse"},
+    {"capitals", kCapitals, "[FILE]",
+     "only the capital initials: for a verse, the first letters of its lines"},
     {"acrostic", kAcrostic, "[FILE]",
      "the first letter of each line run together (or the last, or the N-th); lines without a "
      "letter add nothing"},
@@ -177,22 +178,21 @@ const OptionSpec kOptionTable[] = {
     {"last", 0, nullptr, nullptr, false, kAcrostic, "the last letter of each line instead",
      TakeLast},
     {"letter", 0, "N", nullptr, false, kAcrostic,
-     "the N-th letter of each line instead; a line with fewer letters adds nothing",
-     TakeLetter},
+     "the N-th letter of each line instead; a line with fewer letters adds nothing", TakeLetter},
     {"check", 0, "WORD", nullptr, false, kAcrostic,
      "compare the letters with WORD's, case aside, and print each line that differs; exit 0 "
      "if they match and 1 if not. WORD is in the encoding of the text; its spaces and "
      "punctuation do not count",
      TakeCheck},
-    {"fold", 0, nullptr, nullptr, false, kAcrostic, "with --check: read Ё as Е and Й as И",
+    {"fold", 0, nullptr, nullptr, false, kAcrostic,
+     "with --check: read Ё as Е and Й as И, and the pre-reform І, Ѣ, Ѳ and Ѵ as И, Е, Ф and И",
      TakeFold},
     {"lang", 0, "LANG", "ru en", false, kFind,
      "the language to look for: ru or en (both by default)", TakeLang},
-    {"top", 0, "N", nullptr, false, kFind,
-     "show the best N places (50 by default; 0 shows all)", TakeTop},
+    {"top", 0, "N", nullptr, false, kFind, "show the best N places (50 by default; 0 shows all)",
+     TakeTop},
     {"max-expect", 0, "X", nullptr, false, kFind,
-     "show only places whose expect is at most X (0.05 by default; inf shows all)",
-     TakeMaxExpect},
+     "show only places whose expect is at most X (0.05 by default; inf shows all)", TakeMaxExpect},
     {"encoding", 0, "ENC", "utf-8 cp1251 koi8-r utf-16le utf-16be", false, kFind,
      "read every file in ENC (utf-8, cp1251, koi8-r, utf-16le or utf-16be) instead of telling "
      "each file's encoding",

@@ -26,10 +26,10 @@ struct AcrosticArgs {
 
 // The options of the find mode: hidden acrostics in files and folders.
 struct FindArgs {
-  std::string language;      // "ru", "en", or empty for both
-  std::size_t top = 50;      // places shown; 0 for all
-  double max_expect = 0.05;  // places with a larger expect are not shown
-  unsigned jobs = 0;         // files searched at once; 0: one per core
+  std::string language;                     // "ru", "en", or empty for both
+  std::size_t top = 50;                     // places shown; 0 for all
+  double max_expect = 0.05;                 // places with a larger expect are not shown
+  unsigned jobs = 0;                        // files searched at once; 0: one per core
   std::optional<input::Encoding> encoding;  // forced; else told file by file
   enum class Color { Auto, Always, Never } color = Color::Auto;
   enum class Format { Tsv, Json } format = Format::Tsv;

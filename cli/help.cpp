@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "blank_store.h"
 #include "options.h"
 
 namespace bukvoplet::cli {
@@ -97,7 +98,8 @@ std::string ModeList(unsigned modes) {
 std::vector<std::pair<unsigned, std::vector<const OptionSpec*>>> Groups() {
   std::vector<std::pair<unsigned, std::vector<const OptionSpec*>>> groups;
   for (const OptionSpec& o : Options()) {
-    auto g = std::find_if(groups.begin(), groups.end(), [&](auto& x) { return x.first == o.modes; });
+    auto g =
+        std::find_if(groups.begin(), groups.end(), [&](auto& x) { return x.first == o.modes; });
     if (g == groups.end()) {
       groups.push_back({o.modes, {}});
       g = groups.end() - 1;
@@ -156,7 +158,7 @@ $ printf 'Мороз и солнце, день чудесный' | bukvoplet\-cl
 .RE
 .fi
 .PP
-The acrostic of a verse, read down the capital initials of its lines:
+The capital initials alone: for a verse, the first letters of its lines:
 .PP
 .nf
 .RS
@@ -224,9 +226,13 @@ std::string ManPage(std::string_view version) {
     }
   }
   out += ".SH \"EXIT STATUS\"\n" + Roff(kExitStatus) + "\n";
-  out += ".SH ENVIRONMENT\n.TP\n.B NO_COLOR\nwhen set and not empty, find colours nothing unless "
-         "told \\-\\-color=always\n.TP\n.B BUKVOPLET_DATA_DIR\nthe folder of find's language "
-         "models, ru.bin and en.bin\n";
+  out +=
+      ".SH ENVIRONMENT\n.TP\n.B NO_COLOR\nwhen set and not empty, find colours nothing unless "
+      "told \\-\\-color=always\n.TP\n.B BUKVOPLET_DATA_DIR\nthe folder of find's language "
+      "models, ru.bin and en.bin\n.TP\n.B TMPDIR\nwhere mask, initials and capitals keep a long "
+      "run of blanks, past its first " +
+      std::to_string(kBlanksInMemory >> 20) +
+      " MiB, until they know whether it is trailing (by default /tmp)\n";
   out += ".SH EXAMPLES\n";
   out += kExamples;
   out += ".SH \"SEE ALSO\"\n.BR bukvoplet (1),\n.BR grep (1)\n";
@@ -261,8 +267,8 @@ std::string Completion() {
   }
   std::string mode_cases;
   for (const ModeSpec& m : Modes())
-    mode_cases += "        " + std::string(m.name) + ") options=\"" + Join(by_mode[m.name]) +
-                  "\" ;;\n";
+    mode_cases +=
+        "        " + std::string(m.name) + ") options=\"" + Join(by_mode[m.name]) + "\" ;;\n";
 
   // The values: for each option, by mode when they differ from mode to mode.
   std::string value_cases;
@@ -275,8 +281,7 @@ std::string Completion() {
     std::string pattern;
     for (const std::string& p : patterns) pattern += (pattern.empty() ? "" : "|") + p;
     value_cases += "            " + pattern + ") " +
-                   (o.choices ? std::string("choices=\"") + o.choices + "\"" : "files=1") +
-                   " ;;\n";
+                   (o.choices ? std::string("choices=\"") + o.choices + "\"" : "files=1") + " ;;\n";
   }
   // Without a mode yet, every value any mode takes.
   std::map<std::string, std::set<std::string>> any;
@@ -302,8 +307,10 @@ _bukvoplet_cli()
     local cur prev words cword split
     _init_completion -s || return
 
-    local modes=")" + Join(modes) + R"("
-    local valued=")" + Join(std::vector<std::string>(valued.begin(), valued.end())) + R"("
+    local modes=")" +
+                    Join(modes) + R"("
+    local valued=")" +
+                    Join(std::vector<std::string>(valued.begin(), valued.end())) + R"("
 
     # The mode, if given yet: options and their separate values skipped.
     local i word mode="" ended=""
@@ -335,7 +342,8 @@ _bukvoplet_cli()
 
     local options
     case $mode in
-)" + mode_cases + R"(        *) options=")" + Join(std::vector<std::string>(every.begin(), every.end())) +
+)" + mode_cases + R"(        *) options=")" +
+                    Join(std::vector<std::string>(every.begin(), every.end())) +
                     R"(" ;;
     esac
     if [[ -z $ended && $cur == -* && $cur != - ]]; then

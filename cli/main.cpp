@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "args.h"
+#include "blank_store.h"
 #include "bukvoplet/acrostic.h"
 #include "bukvoplet/acrostic_check.h"
 #include "bukvoplet/text.h"
-#include "find.h"
+#include "find_mode.h"
 #include "io.h"
 #include "options.h"
 
@@ -34,14 +35,18 @@ int RunAcrostic(const Args& args) {
   const std::string& name = input.name();
   const bukvoplet::cli::AcrosticArgs& a = args.acrostic;
   bukvoplet::LineLetters reader(args.encoding, a.pick == bukvoplet::LinePick::Nth ? a.nth : 0);
+  reader.SkipByteOrderMark();
   std::optional<bukvoplet::AcrosticCheck> check;
   if (a.check) check.emplace(a.word, args.encoding, a.fold);
   std::string out;
   bool wrote = false;
   const bukvoplet::LineLetters::Sink sink = [&](const bukvoplet::LineLetter& l) {
-    const std::string_view letter = a.pick == bukvoplet::LinePick::First  ? l.first
-                                    : a.pick == bukvoplet::LinePick::Last ? l.last
-                                                                          : l.nth;
+    // As read: a Latin look-alike in a Cyrillic word («Pека») is the
+    // Cyrillic letter, as the poet wrote it before OCR or a keyboard mixed
+    // the scripts up.
+    const std::string_view letter = a.pick == bukvoplet::LinePick::First  ? l.first_read
+                                    : a.pick == bukvoplet::LinePick::Last ? l.last_read
+                                                                          : l.nth_read;
     if (letter.empty()) return;  // a line with fewer than N letters
     if (check)
       check->Add(l.line, letter);
@@ -78,7 +83,11 @@ int Run(const Args& args) {
   Input input(args.file);
   const std::string& name = input.name();
 
-  // A byte-order mark opening the input is its signature, not text.
+  // A long run of blanks behind a word waits in a temporary file, beyond
+  // its first few MiB, until what follows shows whether it is trailing.
+  bukvoplet::cli::TemporaryBlankStore store;
+  // A byte-order mark opening the input is its signature, not text, in
+  // either encoding.
   bukvoplet::Stream stream(
       args.operation,
       {.encoding = args.encoding, .unify_line_breaks = !args.raw, .skip_byte_order_mark = true});
@@ -92,6 +101,7 @@ int Run(const Args& args) {
     wrote = true;
     o.clear();
   });
+  stream.SetBlankStore(bukvoplet::cli::kBlanksInMemory, &store);
   bool warned = false;
   const auto warn_once = [&] {
     if (warned || stream.FirstInvalidOffset() < 0) return;

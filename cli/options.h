@@ -34,13 +34,13 @@ struct ModeSpec {
 };
 
 struct OptionSpec {
-  const char* name;        // without its dashes: "encoding" is --encoding
-  char short_name;         // 'j' is -j; 0 for none
-  const char* value;       // the value's name ("N", "WORD"); null for a switch
-  const char* choices;     // the values it takes, space-separated; null when free
-  bool file_value;         // the value is a file name (for completion)
-  unsigned modes;          // ModeBit: the modes it applies to
-  const char* help;        // what it does, one paragraph
+  const char* name;     // without its dashes: "encoding" is --encoding
+  char short_name;      // 'j' is -j; 0 for none
+  const char* value;    // the value's name ("N", "WORD"); null for a switch
+  const char* choices;  // the values it takes, space-separated; null when free
+  bool file_value;      // the value is a file name (for completion)
+  unsigned modes;       // ModeBit: the modes it applies to
+  const char* help;     // what it does, one paragraph
   // Takes the option into `args`: an empty string, or what is wrong with
   // `value` (empty for a switch).
   std::string (*take)(Args& args, std::string_view value);

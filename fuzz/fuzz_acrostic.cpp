@@ -9,7 +9,9 @@
 // one entry per line that holds a letter, with its number, its first, last
 // and N-th letter, its count of letters and whether more than blanks stands
 // before the first. LettersOf gives every line's letters in turn, and each
-// letter's key is the key of itself.
+// letter's key is the key of itself. Asked to pass over a byte-order mark
+// at the start, the reader fed in chunks gives what the literal reader
+// gives on the text after it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -32,12 +34,13 @@ void Check(bool ok) {
 }
 
 std::vector<OwnedLineLetter> ReadInChunks(std::string_view text, Encoding encoding, std::size_t nth,
-                                          std::uint32_t seed) {
+                                          std::uint32_t seed, bool skip_mark = false) {
   std::vector<OwnedLineLetter> lines;
   const bukvoplet::LineLetters::Sink sink = [&](const bukvoplet::LineLetter& l) {
     lines.push_back(bukvoplet::OwnedLineLetter::Of(l));
   };
   bukvoplet::LineLetters reader(encoding, nth, true);
+  if (skip_mark) reader.SkipByteOrderMark();
   std::minstd_rand rng(seed | 1);
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t n = rng() % (std::size_t{1} << (rng() % 12));
@@ -63,6 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<OwnedLineLetter> expected = oracle::ReadLineLetters(text, encoding, nth);
   Check(bukvoplet::ReadLineLetters(text, encoding, nth) == expected);
   Check(ReadInChunks(text, encoding, nth, seed) == expected);
+  std::string_view body = text;
+  if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+  Check(ReadInChunks(text, encoding, nth, seed, true) ==
+        (body.size() == text.size() ? expected : oracle::ReadLineLetters(body, encoding, nth)));
 
   std::vector<std::string> every_letter;
   for (const std::string_view line : oracle::SplitLines(text))

@@ -236,10 +236,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           bukvoplet::Wtf8ToUtf16(bukvoplet::Apply(op, text, e)));
   }
 
-  // The stream passes over a byte-order mark at the start when asked.
+  // The stream passes over a byte-order mark at the start when asked, in
+  // every encoding.
   const bool mark = seed >> 31;
   std::string_view body = text;
-  if (mark && e != Encoding::Cp1251 && body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+  if (mark && body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
   const bukvoplet::StreamOptions options{
       .encoding = e, .unify_line_breaks = unify, .skip_byte_order_mark = mark};
   if (unify) {

@@ -145,7 +145,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bukvoplet::LineLetters reader(encoding, 0, true);
     auto sink = [&](const bukvoplet::LineLetter& l) {
       const std::string first = Utf8(l.first, encoding), last = Utf8(l.last, encoding);
-      scanner.Add({l.line, first, last, {l.marked, l.letters, l.blank_before}});
+      const std::string first_read = Utf8(l.first_read, encoding),
+                        last_read = Utf8(l.last_read, encoding);
+      scanner.Add(
+          {l.line, first, last, {l.marked, l.letters, l.blank_before}, first_read, last_read});
     };
     for (std::size_t at = 0; at < text.size();) {
       const std::size_t n = std::min<std::size_t>(text.size() - at, 1 + chunks() % 64);
@@ -164,15 +167,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(std::isfinite(f.score) && f.score >= bukvoplet::find::ScanOptions{}.min_score);
         Check(f.first_line > previous_last);
         previous_last = f.last_line;
-        // The letters of the lines in the range, as written and lowercased.
+        // The letters of the lines in the range as written, and as read (a
+        // Latin look-alike in a Cyrillic word as the Cyrillic letter),
+        // lowercased: the words.
         std::string letters, lowered;
         for (auto it = lines.lower_bound(f.first_line);
              it != lines.end() && it->first <= f.last_line; ++it) {
           const std::string letter =
               Held(Utf8(side == 0 ? it->second.first : it->second.last, encoding));
+          const std::string read =
+              Held(Utf8(side == 0 ? it->second.first_read : it->second.last_read, encoding));
           letters += letter;
-          Check(model.language->LetterOf(letter) >= 0);
-          lowered += Lowercase(letter);
+          Check(model.language->LetterOf(read) >= 0);
+          lowered += Lowercase(read);
         }
         Check(letters == f.letters);
         std::string words = f.words;

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,24 @@ std::string Poem(const std::string& name) { return testing_support::PoemPath(nam
 std::string Cp1251(const std::string& utf8) { return bukvoplet::Utf8ToCp1251(utf8).value(); }
 
 const std::string kDerzhavin = ReadPoem("derzhavin-reka-vremen.txt");
+
+// `text` with the first occurrence of each `from` replaced by its `to`.
+std::string Replaced(std::string text,
+                     const std::vector<std::pair<std::string, std::string>>& changes) {
+  for (const auto& [from, to] : changes) {
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) throw std::runtime_error("no '" + from + "' in the poem");
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Derzhavin's lines as OCR might give them: a Latin P and H opening lines 1
+// and 4.
+const std::string kLookAlikes = Replaced(kDerzhavin, {{"Река", "Pека"}, {"Народы", "Hароды"}});
+// And with the pre-reform І opening lines 3 and 8.
+const std::string kPreReform =
+    Replaced(kDerzhavin, {{"И топит", "І топит"}, {"И общей", "І общей"}});
 
 struct Case {
   std::string name;
@@ -133,6 +152,48 @@ INSTANTIATE_TEST_SUITE_P(
              "found 2 letters, wanted 2: 2 different\n",
              ""},
         Case{"check_yo_folded", {"acrostic", "--check=ЕИ", "--fold"}, "Ёлка\nЙод", 0, "", ""},
+        // A Latin look-alike in a Cyrillic word reads as the Cyrillic letter
+        // in either encoding, wherever on the line it is read; a Latin word
+        // keeps its Latin letters.
+        Case{"look_alikes", {"acrostic"}, kLookAlikes, 0, "РУИНАЧТИ", ""},
+        Case{"look_alikes_cp1251",
+             {"acrostic", "--encoding=cp1251"},
+             Cp1251(kLookAlikes),
+             0,
+             Cp1251("РУИНАЧТИ"),
+             ""},
+        Case{"look_alike_last",
+             {"acrostic", "--last"},
+             "Тихо в дом"
+             "e\nOn a hill",  // a Latin e
+             0,
+             "\u0435l",  // a Cyrillic е, a Latin l
+             ""},
+        Case{"look_alike_nth",
+             {"acrostic", "--letter=2"},
+             "Д"
+             "p"
+             "уг\nOpen",  // a Latin p in each
+             0,
+             "\u0440p",  // a Cyrillic р, a Latin p
+             ""},
+        Case{"latin_word_stays_latin", {"acrostic"}, "Pope\nРека", 0, "P\u0420", ""},
+        Case{"check_look_alikes", {"acrostic", "--check=РУИНАЧТИ"}, kLookAlikes, 0, "", ""},
+        // Pre-reform letters differ from today's unless folded.
+        Case{"check_pre_reform_unfolded",
+             {"acrostic", "--check=РУИНАЧТИ"},
+             kPreReform,
+             1,
+             "line 3: found І, wanted И\n"
+             "line 8: found І, wanted И\n"
+             "found 8 letters, wanted 8: 2 different\n",
+             ""},
+        Case{"check_pre_reform_folded",
+             {"acrostic", "--check=РУИНАЧТИ", "--fold"},
+             kPreReform,
+             0,
+             "",
+             ""},
         // WORD is read in the text's encoding.
         Case{"check_cp1251",
              {"acrostic", "--encoding=cp1251", "--check=" + Cp1251("РУИНАЧТЫ")},

@@ -384,6 +384,46 @@ TEST(Letters, KeysCompareAsAReaderDoes) {
 namespace bukvoplet {
 namespace {
 
+TEST(LineLetters, AByteOrderMarkOpeningTheInputIsNoText) {
+  // Asked to, the reader passes over a mark at the very start, in either
+  // encoding (in Windows-1251 it would read «п»ї», п a letter), whole or
+  // split across chunks; one further on, or a mark begun and broken off, is
+  // read as it is.
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    std::string text;
+    Encoding encoding;
+    std::string letters;
+    std::string marks;  // Marks() of the lines
+    std::int64_t invalid;
+  };
+  const Case cases[] = {
+      {bom + "Река\nУносит", Encoding::Utf8, "РУ", "00", -1},
+      {bom + "\xd0\xe5\xea\xe0\n\xd3", Encoding::Cp1251, "\xd0\xd3", "00", -1},
+      {bom + bom + "Река", Encoding::Utf8, "Р", "0", -1},       // U+FEFF, a format character
+      {"\xEF\xBB\xd0\xe5", Encoding::Cp1251, "\xEF", "0", -1},  // «п»Ре»
+      {bom + "Р\xFF", Encoding::Utf8, "Р", "0", 5},             // offsets count the mark
+      {bom, Encoding::Utf8, "", "", -1},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t cut = 0; cut <= c.text.size(); ++cut) {
+      SCOPED_TRACE(c.text + ", cut at " + std::to_string(cut));
+      std::vector<OwnedLineLetter> lines;
+      const LineLetters::Sink sink = [&](const LineLetter& l) {
+        lines.push_back(OwnedLineLetter::Of(l));
+      };
+      LineLetters reader(c.encoding);
+      reader.SkipByteOrderMark();
+      reader.Feed(std::string_view(c.text).substr(0, cut), sink);
+      reader.Feed(std::string_view(c.text).substr(cut), sink);
+      reader.Finish(sink);
+      EXPECT_EQ(Picked(lines, LinePick::First), c.letters);
+      EXPECT_EQ(Marks(lines), c.marks);
+      EXPECT_EQ(reader.FirstInvalidOffset(), c.invalid);
+    }
+  }
+}
+
 TEST(LineLetters, FirstInvalidOffset) {
   struct Case {
     std::string text;

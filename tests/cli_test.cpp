@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "output.h"
@@ -96,6 +97,27 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"bom_capitals", {"capitals"}, "\xEF\xBB\xBF" + kVerse, "КРТЕ", 0, ""},
         Case{"bom_initials", {"initials"}, "\xEF\xBB\xBFРека\nУносит", "РУ", 0, ""},
         Case{"bom_mask", {"mask"}, "\xEF\xBB\xBFМама мыла\nРаму\n", "М*** м***\nР***", 0, ""},
+        Case{"bom_raw", {"mask", "--raw"}, "\xEF\xBB\xBFМама\r\nРаму", "М***\r\nР***", 0, ""},
+        Case{"bom_acrostic", {"acrostic"}, "\xEF\xBB\xBF\"Река\nУносит", "РУ", 0, ""},
+        // So too in Windows-1251, where it would read «п»ї»: «Мама Раму».
+        Case{"bom_cp1251_capitals",
+             {"capitals", "--encoding=cp1251"},
+             "\xEF\xBB\xBF\xcc\xe0\xec\xe0 \xd0\xe0\xec\xf3",
+             "\xcc\xd0",
+             0,
+             ""},
+        Case{"bom_cp1251_mask",
+             {"mask", "--encoding=cp1251"},
+             "\xEF\xBB\xBF\xcc\xe0\xec\xe0",
+             "\xcc***",
+             0,
+             ""},
+        Case{"bom_cp1251_acrostic",
+             {"acrostic", "--encoding=cp1251"},
+             "\xEF\xBB\xBF\xcc\xe0\xec\xe0\n\xd0\xe0\xec\xf3",
+             "\xcc\xd0",
+             0,
+             ""},
         Case{"empty", {"mask"}, "", "", 0, ""},
         Case{"blanks_only", {"initials"}, " \t\r\n ", "", 0, ""},
         // Bytes that are not UTF-8 are kept, with one warning naming the
@@ -309,6 +331,79 @@ TEST(Cli, LargeStreamRunsInBoundedMemory) {
   const long small = peak_kib(4);
   const long large = peak_kib(512);
   EXPECT_LT(large - small, 8 * 1024) << "peak RSS in KiB: " << small << " and " << large;
+}
+
+// Mixed blanks between two words, random so that no stretch repeats: a
+// run that must be held whole until its end shows whether it is trailing.
+std::string RandomBlanks(std::mt19937& rng, std::size_t n) {
+  static const char kBlanks[] = {' ', '\t', '\x0b', '\x0c', '\x01'};
+  std::string s(n, ' ');
+  for (char& c : s) c = kBlanks[rng() % 5];
+  return s;
+}
+
+// Behind 64 MiB of such blanks the views take no more memory than behind
+// 1 MiB, as the run waits in a temporary file. (The text is made as it is
+// sent: what the test holds when it starts the program counts in the
+// program's peak until it has started.)
+TEST(Cli, ALongRunOfBlanksTakesBoundedMemory) {
+  for (const std::string end : {"Cd", ""}) {
+    const auto peak_kib = [&](std::size_t mib) {
+      std::mt19937 rng(24);
+      std::size_t sent = 0;
+      Options o;
+      o.keep_out = false;
+      o.produce = [&]() -> std::string {
+        if (sent == 0 || sent == mib + 1) return sent++ == 0 ? "Ab" : end;
+        if (sent++ > mib + 1) return "";
+        return RandomBlanks(rng, std::size_t{1} << 20);
+      };
+      const Result r = Cli({"mask"}, o);
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      // Placed, every blank gives a byte (itself, or the asterisk that
+      // masks it); trailing, they are trimmed.
+      EXPECT_EQ(r.out_bytes, end.empty() ? 2 : 4 + (mib << 20)) << mib << " MiB";
+      return r.max_rss_kib;
+    };
+    const long small = peak_kib(1);
+    const long large = peak_kib(64);
+    EXPECT_LT(large - small, 16 * 1024) << "peak RSS in KiB: " << small << " and " << large;
+  }
+}
+
+// Such a run, longer than is held in memory, comes back as it went: each
+// word of blanks masked after its first character, or trimmed when it is
+// trailing. Where no temporary file can be made, it is held in memory,
+// with a warning.
+TEST(Cli, ALongRunOfBlanksComesBackFromDisk) {
+  std::mt19937 rng(20);
+  const std::string run = RandomBlanks(rng, std::size_t{12} << 20);
+  for (const bool on_disk : {true, false}) {
+    for (const std::string end : {"Cd", ""}) {
+      SCOPED_TRACE(std::string(on_disk ? "on disk, " : "in memory, ") +
+                   (end.empty() ? "trailing" : "placed"));
+      const std::string text = "Ab" + run + end;
+      // The mask, the literal way.
+      std::string mask;
+      for (std::size_t i = 0; i < text.size(); ++i)
+        mask += text[i] == ' ' || i == 0 || text[i - 1] == ' ' ? text[i] : '*';
+      if (end.empty()) mask.resize(2);
+      const Result r = testing_support::Run(
+          {"/usr/bin/env", on_disk ? "TMPDIR=" + ::testing::TempDir() : "TMPDIR=/nonexistent", kCli,
+           "mask"},
+          Input(text));
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_TRUE(r.out == mask) << r.out.size() << " bytes of " << mask.size();
+      if (on_disk)
+        EXPECT_EQ(r.err, "");
+      else
+        EXPECT_NE(r.err.find("bukvoplet-cli: warning: a long run of blanks is held in memory, "
+                             "as a temporary file in /nonexistent could not take it"),
+                  std::string::npos)
+            << r.err;
+    }
+  }
 }
 
 TEST(Cli, EachFileIsClosedOnce) {

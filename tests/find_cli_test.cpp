@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // bukvoplet-cli find as a user runs it: files and folders, the output's
 // columns, bad files, exit status.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -185,8 +185,10 @@ TEST(FindCli, WhatCannotBeLookedAtIsNamedAndTheStatusIsTwo) {
   Write(dir + "/poe.txt", kElizabeth);
   Write(dir + "/no-entry/berner.txt", kBerner);
   Write(dir + "/no-listing/berner.txt", kBerner);
-  fs::permissions(dir + "/no-entry", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  fs::permissions(dir + "/no-listing", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(dir + "/no-entry",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir + "/no-listing",
+                  fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
   Options nobody;
   nobody.as_nobody = true;
   const Result r = Find({dir}, nobody);
@@ -195,9 +197,10 @@ TEST(FindCli, WhatCannotBeLookedAtIsNamedAndTheStatusIsTwo) {
   if (geteuid() != 0 && access((dir + "/no-entry/berner.txt").c_str(), R_OK) == 0)
     GTEST_SKIP() << "permissions do not apply to this user";
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.err,
-            "bukvoplet-cli: " + dir + "/no-entry/berner.txt: Permission denied\n"
-            "bukvoplet-cli: " + dir + "/no-listing: Permission denied\n");
+  EXPECT_EQ(r.err, "bukvoplet-cli: " + dir +
+                       "/no-entry/berner.txt: Permission denied\n"
+                       "bukvoplet-cli: " +
+                       dir + "/no-listing: Permission denied\n");
   // What could be read is listed.
   EXPECT_NE(r.out.find(dir + "/poe.txt\t1\t9\tfirst\tELIZABETH"), std::string::npos) << r.out;
 }
@@ -220,7 +223,8 @@ TEST(FindCli, AFileDeeperThanTheLongestPathIsRead) {
   ASSERT_GT(path.size(), static_cast<std::size_t>(PATH_MAX));
   const int file = openat(fd, "poe.txt", O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(file, 0);
-  ASSERT_EQ(write(file, kElizabeth, sizeof kElizabeth - 1), static_cast<ssize_t>(sizeof kElizabeth - 1));
+  ASSERT_EQ(write(file, kElizabeth, sizeof kElizabeth - 1),
+            static_cast<ssize_t>(sizeof kElizabeth - 1));
   close(file);
   close(fd);
   const Result r = Find({dir});
@@ -229,6 +233,25 @@ TEST(FindCli, AFileDeeperThanTheLongestPathIsRead) {
   EXPECT_NE(r.out.find(path + "/poe.txt\t1\t9\tfirst\tELIZABETH"), std::string::npos) << r.out;
   // Cleaned up the same way, as remove_all cannot reach so deep.
   EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
+}
+
+TEST(FindCli, ATreeDeeperThanTheDescriptorsAllowedIsRead) {
+  // 400 folders one inside the other, the poem at the bottom and another
+  // beside the first folder, under a limit of 48 open files: both read, as
+  // grep -r reads them.
+  const std::string dir = Folder("descriptors");
+  std::string path = dir;
+  for (int i = 0; i < 400; ++i) path += "/d";
+  fs::create_directories(path);
+  Write(path + "/poe.txt", kElizabeth);
+  Write(dir + "/poe.txt", kElizabeth);
+  const Result r = testing_support::Run(
+      {"/bin/sh", "-c", "ulimit -n 48 && exec \"$0\" find -j 2 \"$1\"", BUKVOPLET_CLI, dir});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find(path + "/poe.txt\t1\t9\tfirst\tELIZABETH"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(dir + "/poe.txt\t1\t9\tfirst\tELIZABETH"), std::string::npos) << r.out;
+  fs::remove_all(dir);
 }
 
 TEST(FindCli, AFolderThatHoldsItselfIsALoop) {
@@ -260,6 +283,15 @@ TEST(FindCli, FileNamesAreEscaped) {
   EXPECT_EQ(Rows(r.out).size(), 1u) << r.out;
 }
 
+TEST(FindCli, NamesInMessagesAreEscapedToo) {
+  // A name that cannot be read forges no second message.
+  const std::string dir = Folder("message_names");
+  const Result r = Find({dir + "/gone\nbukvoplet-cli: forged\xff.txt"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "bukvoplet-cli: " + dir +
+                       "/gone\\nbukvoplet-cli: forged\\xff.txt: No such file or directory\n");
+}
+
 TEST(FindCli, ExitStatusAsGrep) {
   // 0 when something was listed, 1 when nothing was, 2 on trouble even
   // when something was listed.
@@ -278,14 +310,16 @@ TEST(FindCli, ExitStatusAsGrep) {
 TEST(FindCli, ReadsEachFileAsItIs) {
   const std::string dir = Folder("mixed");
   fs::create_directories(dir + "/books");
-  for (const char* book : {"bryusov-cp1251.txt.bz2", "carroll-utf-16.txt", "carroll.txt.gz",
-                           "derzhavin-koi8-r.txt", "derzhavin.fb2", "derzhavin.txt.xz",
-                           "poems.zip", "verses.epub"})
+  for (const char* book :
+       {"bryusov-cp1251.txt.bz2", "carroll-utf-16.txt", "carroll.txt.gz", "derzhavin-koi8-r.txt",
+        "derzhavin.fb2", "derzhavin.txt.xz", "poems.zip", "verses.epub"})
     fs::copy_file(std::string(BUKVOPLET_BOOKS) + "/" + book, dir + "/books/" + book);
   Write(dir + "/sonnet-cp1251.txt", "Брюсов\n\n" + *bukvoplet::Utf8ToCp1251(kBerner));
   Write(dir + "/sonnet-bom.txt", "\xEF\xBB\xBF" + kBerner);
   Write(dir + "/poe.txt", kElizabeth);
-  std::string binary = "\x7f" "ELF";
+  std::string binary =
+      "\x7f"
+      "ELF";
   binary += std::string(200, '\0') + kElizabeth;
   Write(dir + "/poe.dat", binary);
   const Result r = Find({"--top=0", "--max-expect=inf", dir});
@@ -293,8 +327,8 @@ TEST(FindCli, ReadsEachFileAsItIs) {
   EXPECT_EQ(r.err, "");  // a binary file is no trouble
   std::set<std::string> places;
   for (const auto& row : Rows(r.out))
-    places.insert(row[0].substr(dir.size() + 1) + " " + row[1] + "-" + row[2] + " " + row[3] +
-                  " " + row[4]);
+    places.insert(row[0].substr(dir.size() + 1) + " " + row[1] + "-" + row[2] + " " + row[3] + " " +
+                  row[4]);
   const std::set<std::string> expected = {
       "books/bryusov-cp1251.txt.bz2 1-14 first НИКОЛАЮБЕРНЕРУ",
       "books/carroll-utf-16.txt 1-27 first ALICEPLEASANCELIDDELL",
@@ -316,6 +350,50 @@ TEST(FindCli, ReadsEachFileAsItIs) {
   const Result forced = Find({"--top=0", "--max-expect=inf", "--encoding=cp1251", dir});
   EXPECT_EQ(forced.out.find("derzhavin-koi8-r"), std::string::npos) << forced.out;
   EXPECT_NE(forced.out.find("sonnet-cp1251.txt\t3\t16"), std::string::npos) << forced.out;
+}
+
+// `text` with the first occurrence of each `from` replaced by its `to`.
+std::string Replaced(std::string text,
+                     const std::vector<std::pair<std::string, std::string>>& changes) {
+  for (const auto& [from, to] : changes) {
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) throw std::runtime_error("no '" + from + "' in the poem");
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// The sonnet is found however its letters are spelled: with OCR's Latin
+// look-alikes in Cyrillic words (read as Cyrillic, shown as written), and
+// in pre-reform letters (which the language model reads as today's).
+TEST(FindCli, LooksPastLookAlikesAndPreReformLetters) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> changes;
+    std::string letters;  // as written
+  };
+  const std::vector<Case> cases = {
+      {"look-alikes",
+       {{"Немеют", "Hемеют"}, {"Как стражи", "Kак стражи"}, {"Роднящей", "Pоднящей"}},
+       "HИKОЛАЮБЕPНЕРУ"},
+      {"pre-reform",
+       {{"И замер", "І замер"}, {"Есть таинство", "Ѣсть таинство"}, {"Есть миг", "Ѣсть миг"}},
+       "НІКОЛАЮБѢРНѢРУ"},
+  };
+  for (const Case& c : cases) {
+    Options in;
+    in.input = Replaced(kBerner, c.changes);
+    const Result r = Find({"--lang=ru", "--top=1"}, in);
+    ASSERT_EQ(r.exit_code, 0) << c.name << "\n" << r.err;
+    const auto rows = Rows(r.out);
+    ASSERT_EQ(rows.size(), 1u) << c.name << "\n" << r.out;
+    EXPECT_EQ(rows[0][1] + "-" + rows[0][2] + " " + rows[0][3] + " " + rows[0][4],
+              "1-14 first " + c.letters)
+        << c.name;
+    if (c.name == "look-alikes") {
+      EXPECT_EQ(rows[0][5], "николаю бернеру");  // the words as read
+    }
+  }
 }
 
 // For a person, on a terminal: columns aligned, in colour unless NO_COLOR
@@ -343,10 +421,9 @@ TEST(FindCli, OnATerminalColumnsAlignedAndColoured) {
             std::string::npos)
       << r.err;
   // NO_COLOR: the same columns without colour.
-  const Result plain = testing_support::Run(
-      {"/usr/bin/env", "NO_COLOR=1", BUKVOPLET_CLI, "find", "--lang=en", "--max-expect=inf",
-       "--top=2", dir},
-      tty);
+  const Result plain = testing_support::Run({"/usr/bin/env", "NO_COLOR=1", BUKVOPLET_CLI, "find",
+                                             "--lang=en", "--max-expect=inf", "--top=2", dir},
+                                            tty);
   const std::string uncoloured =
       dir + "/a.txt:1-9" + std::string(10, ' ') + "  first  ELIZABETH  elizabeth  ";
   EXPECT_EQ(plain.out.substr(0, uncoloured.size()), uncoloured) << plain.out;

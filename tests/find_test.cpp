@@ -526,7 +526,7 @@ TEST(FindMemory, LettersPiledHighWithMarksAreHeldOnceAndCut) {
   for (int round = 0; round < 600 / 14 + 1; ++round) {
     for (const std::string& letter : name) {
       const std::string piled = letter + marks;
-      scanner.Add({++number, piled, piled, {false, 20}});
+      scanner.Add({++number, piled, piled, {false, 20}, piled, piled});
       most = std::max(most, mallinfo2().uordblks);
     }
     number += 2;  // a stanza break after each round
@@ -703,7 +703,12 @@ TEST(FindScore, RhymedLinesAreLikelierAnAcrosticsThanProse) {
       if (f.direction == Direction::First && f.letters == "НИКОЛАЮБЕРНЕРУ") best = f.score;
     });
     for (const auto& l : bukvoplet::ReadLineLetters(text))
-      scanner.Add({l.line, l.first, l.last, {l.marked, l.letters, l.blank_before}});
+      scanner.Add({l.line,
+                   l.first,
+                   l.last,
+                   {l.marked, l.letters, l.blank_before},
+                   l.first_read,
+                   l.last_read});
     scanner.Finish();
     return best;
   };

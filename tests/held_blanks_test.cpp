@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -100,6 +102,89 @@ TEST(HeldBlanks, HoldsAboutAByteAByte) {
     EXPECT_LE(h.Footprint(), c.most) << "runs of \"" << c.unit << "\"";
     h.Clear();
     EXPECT_LE(h.Footprint(), kConstant) << "runs of \"" << c.unit << "\", forgotten";
+  }
+}
+
+// A store that keeps what it is given in a string, and refuses more than
+// `room` bytes, as a full disk does.
+class StringStore final : public bukvoplet::BlankStore {
+ public:
+  explicit StringStore(std::size_t room) : room_(room) {}
+  bool Append(const char* p, std::size_t n) override {
+    if (bytes.size() + n > room_) return false;
+    bytes.append(p, n);
+    return true;
+  }
+  void Read(std::uint64_t at, char* p, std::size_t n) override {
+    if (at + n > bytes.size()) {
+      ADD_FAILURE() << "read " << n << " bytes at " << at << " of " << bytes.size();
+      std::memset(p, 0, n);
+      return;
+    }
+    std::memcpy(p, bytes.data() + at, n);
+  }
+  void Clear() override { bytes.clear(); }
+  std::string bytes;
+
+ private:
+  std::size_t room_;
+};
+
+// Given a store, a run is held in memory only up to about the bound given,
+// the rest in the store, and given back exactly: mixed blanks and counted
+// stretches, fed in pieces of every size (a count takes back the bytes just
+// held, which may lie across the end of a block); a store that refuses
+// midway leaves the rest of the run in memory. Forgetting the run empties
+// the store.
+TEST(HeldBlanks, BeyondItsBoundARunGoesToTheStore) {
+  constexpr std::size_t kMemory = std::size_t{1} << 20;
+  constexpr std::size_t kRun = std::size_t{8} << 20;
+  constexpr std::size_t kConstant = std::size_t{256} << 10;
+  const std::string units[] = {" ", "\r\n", "\t ", "  \r\n"};
+  std::mt19937 rng(24);
+  for (const std::size_t room : {kRun, kRun / 4}) {
+    StringStore store(room);
+    HeldBlanks h;
+    h.SetStore(kMemory, &store);
+    for (int i = 0; i < 4; ++i) {
+      std::string expected;
+      std::vector<std::size_t> cuts;
+      if (i == 0) {
+        // Up to a few bytes before the end of a block past the bound, then
+        // spaces one at a time: they are counted from 64 on, across it.
+        for (std::size_t k = 0; k < kMemory + (3 << 16) - 30; ++k)
+          expected += static_cast<char>(rng() % 33);
+        cuts.push_back(expected.size());
+        for (int k = 0; k < 100; ++k) cuts.push_back(expected.size() + k + 1);
+        expected += std::string(100, ' ');
+      }
+      while (expected.size() < kRun) {
+        for (std::size_t k = rng() % 200000; k > 0; --k) expected += static_cast<char>(rng() % 33);
+        if (rng() % 2) expected += Repeat(units[rng() % std::size(units)], 64 + rng() % 100000);
+      }
+      for (std::size_t at = cuts.empty() ? 0 : cuts.back(); at < expected.size();) {
+        at = std::min(expected.size(), at + (rng() % 3 ? 1 + rng() % 100 : rng() % 200000));
+        cuts.push_back(at);
+      }
+      std::size_t at = 0;
+      for (const std::size_t cut : cuts) {
+        Hold(h, expected.substr(at, cut - at));
+        at = cut;
+      }
+      SCOPED_TRACE("run " + std::to_string(i) + ", room " + std::to_string(room));
+      ASSERT_EQ(h.size(), expected.size());
+      EXPECT_TRUE(Held(h) == expected);
+      if (room == kRun) {
+        EXPECT_GT(store.bytes.size(), kRun / 2);
+        EXPECT_LE(h.Footprint(), kMemory + kConstant);
+      } else {
+        EXPECT_GT(store.bytes.size(), 0u);
+        EXPECT_LE(store.bytes.size(), room);
+      }
+      h.Clear();
+      EXPECT_EQ(store.bytes.size(), 0u);
+      EXPECT_LE(h.Footprint(), kConstant);
+    }
   }
 }
 

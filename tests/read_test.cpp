@@ -108,6 +108,16 @@ TEST(Read, AForcedEncodingIsTaken) {
   utf8.encoding = Encoding::Utf8;
   texts = bukvoplet::input::TextsOfBytes("A\xd0\xe5Z", utf8);
   EXPECT_EQ(texts[0].utf8, "A\uFFFD\uFFFDZ");
+  // A UTF-8 mark is no text in a code page forced either, where it would
+  // read «п»ї»; a UTF-16 one, «яю», is text there.
+  ReadOptions cp1251;
+  cp1251.encoding = Encoding::Cp1251;
+  texts = bukvoplet::input::TextsOfBytes("\xEF\xBB\xBF\xd0\xe5\xea\xe0", cp1251);
+  EXPECT_EQ(texts[0].utf8, "Река");
+  texts = bukvoplet::input::TextsOfBytes("\xEF\xBB\xBF\xf2\xc5\xcb\xc1", koi8);
+  EXPECT_EQ(texts[0].utf8, "Река");
+  texts = bukvoplet::input::TextsOfBytes("\xFF\xFE\xd0\xe5\xea\xe0", cp1251);
+  EXPECT_EQ(texts[0].utf8, "яюРека");
 }
 
 TEST(Read, TheLikelihoodGivenDecides) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,61 @@ TEST(Searcher, ALargeFileInPiecesGivesWhatItGivesWhole) {
   EXPECT_EQ(Shown(pieces), Shown(whole));
 }
 
+// A Russian text with an English line now and then, and Poe's acrostic
+// every few thousand lines: the English scanners' memory of the letters
+// before reaches back further than the 4,096 lines a piece reads before
+// its own. The pieces must stand as the whole file's scanners do there
+// all the same, reading back as far as that takes.
+TEST(Searcher, PiecesOfATextWithLettersFarApartGiveWhatItGivesWhole) {
+  const std::string dir = Folder("far_apart");
+  const std::string path = dir + "/mostly-russian.txt";
+  const std::string text = LongText(3 << 20);
+  const std::string poe = testing_support::ReadPoem("poe-an-acrostic.txt");
+  std::vector<std::string> english;
+  std::istringstream carroll(testing_support::ReadPoem("carroll-a-boat-beneath-a-sunny-sky.txt"));
+  for (std::string line; std::getline(carroll, line);)
+    if (!line.empty()) english.push_back(line + "\n");
+  std::string mixed;
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at) + 1;
+    mixed.append(text, at, end - at);
+    at = end;
+    if (++lines % 50 == 0) mixed += english[lines / 50 % english.size()];
+    if (lines % 2500 == 0) mixed += "\n" + poe + "\n";
+  }
+  std::ofstream(path, std::ios::binary) << mixed;
+  SearchOptions one = TheModels().options;
+  SearchOptions three = one;
+  three.jobs = 3;
+  three.piece_bytes = 200 << 10;
+  const SearchResult whole = Search({path}, one);
+  const SearchResult pieces = Search({path}, three);
+  EXPECT_GE(pieces.pieces, 10u);  // it was cut, and the pieces were kept
+  EXPECT_EQ(pieces.lines, whole.lines);
+  EXPECT_EQ(Shown(pieces), Shown(whole));
+}
+
+// A place scores the same however much text came before it, to the last
+// bit: else a piece of a file, which reads only the lines just before it,
+// would rank places otherwise than the whole file does.
+TEST(Searcher, AScoreDoesNotDependOnHowMuchCameBefore) {
+  const std::string place = "\n\n\n\n\n" + bench::MakeVerse(16 << 10) + "\n" +
+                            testing_support::ReadPoem("bryusov-berneru.txt");
+  const std::string far_on = bench::MakeVerse(8 << 20) + place;
+  auto sonnet = [](const SearchResult& r) {
+    for (const Place& p : r.places)
+      if (p.found.letters == "НИКОЛАЮБЕРНЕРУ") return p.found;
+    ADD_FAILURE() << "the sonnet is not found";
+    return bukvoplet::find::Found{};
+  };
+  const auto near = sonnet(bukvoplet::find::SearchText(place, "near", TheModels().options));
+  const auto far = sonnet(bukvoplet::find::SearchText(far_on, "far", TheModels().options));
+  EXPECT_GT(far.first_line, 100000u);
+  EXPECT_EQ(far.score, near.score);
+  EXPECT_EQ(far.expect_per_line, near.expect_per_line);
+}
+
 TEST(Searcher, AFileNotUtf8FarOnIsSearchedWhole) {
   // Its head is UTF-8; a Windows-1251 word deep in it makes the pieces
   // void, and the file is searched whole, as with one job.
@@ -123,6 +179,25 @@ TEST(Searcher, AFileNotUtf8FarOnIsSearchedWhole) {
   EXPECT_EQ(Shown(pieces), Shown(whole));
 }
 
+// Files are read for the search as the Russian model tells Windows-1251
+// from KOI8-R: Derzhavin's first lines in capitals, in KOI8-R, are all
+// small letters read as Windows-1251, which the share of small letters
+// alone takes them for; the model reads them right.
+TEST(Searcher, TheRussianModelTellsTheEncoding) {
+  const std::string koi8 =
+      "\xf2\xe5\xeb\xe1 \xf7\xf2\xe5\xed\xe5\xee \xf7 \xf3\xf7\xef\xe5\xed "
+      "\xf3\xf4\xf2\xe5\xed\xec\xe5\xee\xf8\xe9\n"
+      "\xf5\xee\xef\xf3\xe9\xf4 \xf7\xf3\xe5 \xe4\xe5\xec\xe1 \xec\xe0\xe4\xe5\xea\n";
+  const auto by_share = bukvoplet::input::TextsOfBytes(koi8, {});
+  ASSERT_EQ(by_share.size(), 1u);
+  EXPECT_EQ(by_share[0].info.encoding, bukvoplet::input::Encoding::Cp1251);
+  const auto by_model = bukvoplet::input::TextsOfBytes(
+      koi8, bukvoplet::find::ReadingFor(TheModels().options.languages));
+  ASSERT_EQ(by_model.size(), 1u);
+  EXPECT_EQ(by_model[0].info.encoding, bukvoplet::input::Encoding::Koi8r);
+  EXPECT_EQ(by_model[0].utf8, "РЕКА ВРЕМЕН В СВОЕМ СТРЕМЛЕНЬИ\nУНОСИТ ВСЕ ДЕЛА ЛЮДЕЙ\n");
+}
+
 TEST(Searcher, TextHeldInMemory) {
   // What a window searches: its text, as one file of the name it gives.
   const SearchResult r = bukvoplet::find::SearchText(
@@ -132,6 +207,36 @@ TEST(Searcher, TextHeldInMemory) {
   EXPECT_EQ(r.places[0].found.letters, "НИКОЛАЮБЕРНЕРУ");
   EXPECT_EQ(r.places[0].found.first_line, 1u);
   EXPECT_EQ(r.places[0].found.last_line, 14u);
+}
+
+TEST(Searcher, TextHeldInMemoryTellsItsProgressAndStopsWhenTold) {
+  // Poems stand across the mebibytes where the progress is told: the same
+  // places come out as from the file.
+  const std::string text = LongText(3 << 20);
+  const std::string path = Folder("progress") + "/long.txt";
+  std::ofstream(path, std::ios::binary) << text;
+  const SearchResult file = Search({path}, TheModels().options);
+
+  std::vector<std::uint64_t> told;
+  const SearchResult all =
+      bukvoplet::find::SearchText(text, path, TheModels().options, [&](std::uint64_t bytes) {
+        told.push_back(bytes);
+        return true;
+      });
+  EXPECT_FALSE(all.stopped);
+  EXPECT_EQ(told, (std::vector<std::uint64_t>{1 << 20, 2 << 20, 3 << 20, text.size()}));
+  ASSERT_GT(file.places.size(), 100u);
+  EXPECT_EQ(Shown(all), Shown(file));
+
+  told.clear();
+  const SearchResult stopped =
+      bukvoplet::find::SearchText(text, path, TheModels().options, [&](std::uint64_t bytes) {
+        told.push_back(bytes);
+        return false;
+      });
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_TRUE(stopped.places.empty());
+  EXPECT_EQ(told, std::vector<std::uint64_t>{1 << 20});
 }
 
 }  // namespace

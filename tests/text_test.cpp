@@ -256,8 +256,11 @@ TEST(Stream, ByteOrderMarkAtTheStartIsNoText) {
       // The beginning of a mark and no more: invalid bytes, kept.
       {Encoding::Utf8, {"\xEF\xBBРека", "\xEF*****", "\xEF", ""}},
       {Encoding::Utf8, {"\xEF", "\xEF", "\xEF", ""}},
-      // The code page has no signature: these are three letters, «п»ї».
-      {Encoding::Cp1251, {bom + "\xD0", "\xEF***", "\xEF", ""}},
+      // In Windows-1251 the mark would read «п»ї», which opens no text: it
+      // is a signature there too (the bytes were saved as UTF-8). Its
+      // beginning alone is text, «п»Р».
+      {Encoding::Cp1251, {bom + "\xD0", "\xD0", "\xD0", "\xD0"}},
+      {Encoding::Cp1251, {"\xEF\xBB\xD0", "\xEF**", "\xEF", ""}},
   };
   for (const auto& [encoding, c] : cases) {
     const std::string expected[] = {c.mask, c.initials, c.capitals};

@@ -28,10 +28,13 @@
 
 #include "bukvoplet/find.h"
 #include "bukvoplet/find_build.h"
+#include "bukvoplet/unicode.h"
 
 namespace bukvoplet::find {
 
 namespace {
+
+using unicode::FoldLetter;
 
 std::u32string Decode(std::string_view s) {
   std::u32string out;

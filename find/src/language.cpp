@@ -5,19 +5,14 @@
 #include <cstring>
 
 #include "bukvoplet/find.h"
+#include "bukvoplet/unicode.h"
 #include "scoring.h"
 
 namespace bukvoplet::find {
 
-char32_t FoldLetter(char32_t c) {
-  const utf8proc_int32_t lower = utf8proc_tolower(static_cast<utf8proc_int32_t>(c));
-  utf8proc_int32_t parts[8];
-  int boundclass = 0;
-  const utf8proc_ssize_t n = utf8proc_decompose_char(
-      lower, parts, 8, static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_STRIPMARK),
-      &boundclass);
-  return n >= 1 && n <= 8 ? static_cast<char32_t>(parts[0]) : static_cast<char32_t>(lower);
-}
+// A letter is looked up folded: lowercased, without its marks, in today's
+// spelling (і, ѣ, ѳ and ѵ as и, е, ф and и).
+using unicode::FoldLetter;
 
 std::unique_ptr<Language> Language::FromBytes(std::string_view data, std::string* error) {
   auto fail = [error](const char* why) {

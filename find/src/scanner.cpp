@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bukvoplet/find.h"
+#include "bukvoplet/unicode.h"
 #include "scoring.h"
 
 namespace bukvoplet::find {
@@ -47,6 +48,19 @@ std::string Lowercase(std::string_view s) {
   return out;
 }
 
+// The chance terms of the letters are summed in fixed point, in units of
+// 2^-32 nats: in floating point the sum's rounding error would grow with the
+// text before, and a run's score, the difference of two sums, would depend
+// on where the reading began (a piece of a file searched apart would rank
+// places otherwise than the whole file). Integers add exactly, and wrap
+// alike, so a run scores the same to the last bit wherever it stands.
+std::uint64_t Units(double nats) {
+  return static_cast<std::uint64_t>(std::llround(std::ldexp(nats, 32)));
+}
+double Nats(std::uint64_t from, std::uint64_t to) {
+  return std::ldexp(static_cast<double>(static_cast<std::int64_t>(to - from)), -32);
+}
+
 bool StartsWithCapital(std::string_view s) {
   utf8proc_int32_t c = -1;
   if (s.empty() || utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
@@ -66,16 +80,25 @@ class LineRing {
  public:
   static constexpr std::size_t kHeldBytes = 31;
 
-  void Put(std::uint64_t k, std::uint64_t number, std::string_view first, std::string_view last) {
+  void Put(std::uint64_t k, const Line& line) {
     Entry& e = ring_[k & (kRing - 1)];
-    e.number = number;
-    Hold(e.first, first);
-    Hold(e.last, last);
+    e.number = line.number;
+    Hold(e.first, line.first);
+    Hold(e.last, line.last);
+    Hold(e.first_read, line.first_read.empty() ? line.first : line.first_read);
+    Hold(e.last_read, line.last_read.empty() ? line.last : line.last_read);
   }
   std::uint64_t Number(std::uint64_t k) const { return ring_[k & (kRing - 1)].number; }
+  // The letter as written, to be shown.
   std::string_view Letter(std::uint64_t k, Direction direction) const {
     const Entry& e = ring_[k & (kRing - 1)];
     const Held& h = direction == Direction::First ? e.first : e.last;
+    return {h.bytes, h.size};
+  }
+  // The letter as read, to be scored.
+  std::string_view Read(std::uint64_t k, Direction direction) const {
+    const Entry& e = ring_[k & (kRing - 1)];
+    const Held& h = direction == Direction::First ? e.first_read : e.last_read;
     return {h.bytes, h.size};
   }
 
@@ -86,7 +109,7 @@ class LineRing {
   };
   struct Entry {
     std::uint64_t number = 0;
-    Held first, last;
+    Held first, last, first_read, last_read;
   };
 
   static void Hold(Held& h, std::string_view letter) {
@@ -159,9 +182,9 @@ class Scanner::Impl {
     std::int8_t letter = -1;
     bool gap_before = false;
     bool hard_before = false;
-    double prefix = 0;    // the chance terms of the letters before this boundary, summed
-    double boundary = 0;  // the terms of what lies between this line and the one before
-    Starts starts;        // StartsAfter's answer for the run ending here
+    std::uint64_t prefix = 0;  // the chance terms of the letters before this boundary (Units)
+    double boundary = 0;       // the terms of what lies between this line and the one before
+    Starts starts;             // StartsAfter's answer for the run ending here
     // The best run ending at this boundary, its last word's start, its start.
     double best = kNone;
     std::uint64_t from = 0, run_start = 0;
@@ -201,8 +224,9 @@ class Scanner::Impl {
     const std::uint64_t i = count_;
     Slot& s = At(i);
     const LineShape shape = s.shape;
-    const std::string_view letter = lines_.Letter(i, direction_);
+    const std::string_view letter = lines_.Read(i, direction_);
     s.letter = static_cast<std::int8_t>(lang_.LetterOf(letter));
+    ForgetBefore(lines_.Number(i));
     const std::uint64_t breaks = BreaksBefore(i);
     s.gap_before = breaks >= 1;
     // A poem's boundary: no run crosses it.
@@ -244,7 +268,7 @@ class Scanner::Impl {
     Slot& next = At(count_);
     next.best = kNone;
     next.starts = {};
-    next.prefix = s.prefix + gain;
+    next.prefix = s.prefix + Units(gain);
     while (next_start_ + kMaxWord <= count_) Process(next_start_++);
   }
 
@@ -265,26 +289,46 @@ class Scanner::Impl {
                     (recent_above_[above] + kPairWeight));
   }
 
+  // Lets go of the oldest line remembered.
+  void ForgetOldest() {
+    const Recent& old = recent_[(recent_at_ + kRecent - recent_size_) % kRecent];
+    --recent_count_[old.letter];
+    recent_capitals_ -= old.capital;
+    recent_gaps_ -= old.gap;
+    recent_marked_ -= old.marked;
+    recent_rhyme_known_ -= old.rhyme_known;
+    recent_rhymes_ -= old.rhymes;
+    recent_alike_ -= old.alike;
+    if (old.above >= 0) {
+      --recent_under_[old.above][old.letter];
+      --recent_above_[old.above];
+    }
+    --recent_size_;
+  }
+
+  // Before line `number` is scored: lets go of what lies kRecentLines lines
+  // or more before it.
+  void ForgetBefore(std::uint64_t number) {
+    while (recent_size_ > 0 &&
+           recent_[(recent_at_ + kRecent - recent_size_) % kRecent].line + kRecentLines <= number)
+      ForgetOldest();
+    if (last_line_ + kRecentLines <= number) before_[0] = before_[1] = -1;
+    last_line_ = number;
+  }
+
   void Remember(int letter, bool capital, bool gap, bool marked, bool alike, bool rhyme_known,
                 bool rhymes) {
-    if (recent_size_ == kRecent) {
-      const auto& old = recent_[recent_at_];
-      --recent_count_[old.letter];
-      recent_capitals_ -= old.capital;
-      recent_gaps_ -= old.gap;
-      recent_marked_ -= old.marked;
-      recent_rhyme_known_ -= old.rhyme_known;
-      recent_rhymes_ -= old.rhymes;
-      recent_alike_ -= old.alike;
-      if (old.above >= 0) {
-        --recent_under_[old.above][old.letter];
-        --recent_above_[old.above];
-      }
-      --recent_size_;
-    }
+    if (recent_size_ == kRecent) ForgetOldest();
     const std::int8_t above = before_[1];
-    recent_[recent_at_] = {
-        static_cast<std::uint8_t>(letter), capital, gap, marked, alike, rhyme_known, rhymes, above};
+    recent_[recent_at_] = {static_cast<std::uint8_t>(letter),
+                           capital,
+                           gap,
+                           marked,
+                           alike,
+                           rhyme_known,
+                           rhymes,
+                           above,
+                           last_line_};
     recent_at_ = (recent_at_ + 1) % kRecent;
     ++recent_count_[letter];
     recent_capitals_ += capital;
@@ -315,7 +359,6 @@ class Scanner::Impl {
       here.start_run = i;
     }
     if (here.letter < 0) return;
-    const double base = here.start - here.prefix;
     const std::uint64_t end = std::min<std::uint64_t>(count_, i + kMaxWord);
     // Words of the dictionary.
     std::uint32_t node = Language::kRoot;
@@ -326,7 +369,7 @@ class Scanner::Impl {
       if (node == 0) break;
       const float cost = lang_.Cost(node);
       if (cost < std::numeric_limits<float>::infinity())
-        Relax(i, k + 1, base - cost + At(k + 1).prefix);
+        Relax(i, k + 1, here.start + Nats(here.prefix, At(k + 1).prefix) - cost);
     }
     // Words it lacks, spelled by the letter model.
     const unsigned B = lang_.Letters();
@@ -341,7 +384,8 @@ class Scanner::Impl {
       b = d;
       d = static_cast<unsigned>(c);
       if (k + 1 - i >= kMinUnseen)
-        Relax(i, k + 1, base + logp + lang_.NGram(a, b, d, B) + At(k + 1).prefix);
+        Relax(i, k + 1,
+              here.start + Nats(here.prefix, At(k + 1).prefix) + logp + lang_.NGram(a, b, d, B));
     }
   }
 
@@ -466,7 +510,7 @@ class Scanner::Impl {
     std::uint64_t k = start;
     for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
       if (!f.words.empty()) f.words.push_back(' ');
-      for (; k < *it; ++k) f.words += Lowercase(lines_.Letter(k, direction_));
+      for (; k < *it; ++k) f.words += Lowercase(lines_.Read(k, direction_));
     }
     return f;
   }
@@ -488,6 +532,7 @@ class Scanner::Impl {
     bool alike = false;   // as long as the line before it
     bool rhyme_known = false, rhymes = false;  // its last letter one of the two above's
     std::int8_t above = -1;                    // the letter two lines above, if any
+    std::uint64_t line = 0;                    // its number
   };
   Recent recent_[kRecent];
   std::size_t recent_at_ = 0, recent_size_ = 0;
@@ -496,8 +541,10 @@ class Scanner::Impl {
   std::size_t recent_rhyme_known_ = 0;
   // recent_under_[a][c]: letter c two lines under letter a; recent_above_[a]: under a at all.
   int recent_under_[kMaxLetters][kMaxLetters] = {}, recent_above_[kMaxLetters] = {};
-  // The letters of the last line and the one before it; -1 after a foreign letter.
+  // The letters of the last line and the one before it; -1 after a foreign letter,
+  // or after kRecentLines lines without letters.
   std::int8_t before_[2] = {-1, -1};
+  std::uint64_t last_line_ = 0;  // the number of the last line scored
   bool finished_ = false;
   // Places found, not yet reported: apart, in the order of the lines.
   struct Place {
@@ -534,7 +581,7 @@ Scanner::~Scanner() = default;
 Scanner::Scanner(Scanner&&) noexcept = default;
 Scanner& Scanner::operator=(Scanner&&) noexcept = default;
 void Scanner::Add(std::uint64_t line, std::string_view letter, LineShape shape) {
-  own_->lines.Put(own_->count++, line, letter, letter);
+  own_->lines.Put(own_->count++, {line, letter, letter, shape, letter, letter});
   own_->impl.Add(shape);
 }
 void Scanner::Finish() { own_->impl.Finish(); }
@@ -543,8 +590,10 @@ struct TextScanner::Impl {
   LineRing lines;
   std::vector<std::unique_ptr<Scanner::Impl>> scanners;
   std::uint64_t count = 0;
-  // The last letters of the two lines before, folded; 0 for none.
+  // The last letters of the two lines before, folded, and their numbers; 0
+  // for none (nor for one kRecentLines lines back or more).
   char32_t above[2] = {0, 0};
+  std::uint64_t above_line[2] = {0, 0};
 };
 
 namespace {
@@ -555,7 +604,7 @@ char32_t FoldedFirst(std::string_view letter) {
   if (letter.empty() || utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(letter.data()),
                                          static_cast<utf8proc_ssize_t>(letter.size()), &c) <= 0)
     return 0;
-  return FoldLetter(static_cast<char32_t>(c));
+  return unicode::FoldLetter(static_cast<char32_t>(c));
 }
 
 }  // namespace
@@ -574,15 +623,19 @@ TextScanner::~TextScanner() = default;
 TextScanner::TextScanner(TextScanner&&) noexcept = default;
 TextScanner& TextScanner::operator=(TextScanner&&) noexcept = default;
 void TextScanner::Add(const Line& line) {
-  impl_->lines.Put(impl_->count++, line.number, line.first, line.last);
+  impl_->lines.Put(impl_->count++, line);
   LineShape shape = line.shape;
-  const char32_t last = FoldedFirst(line.last);
+  const char32_t last = FoldedFirst(line.last_read.empty() ? line.last : line.last_read);
   char32_t(&above)[2] = impl_->above;
+  for (int k = 0; k < 2; ++k)
+    if (impl_->above_line[k] + kRecentLines <= line.number) above[k] = 0;
   if (above[0] != 0)
     shape.rhyme = last != 0 && (last == above[0] || last == above[1]) ? LineShape::Rhyme::Yes
                                                                       : LineShape::Rhyme::No;
   above[1] = above[0];
   above[0] = last;
+  impl_->above_line[1] = impl_->above_line[0];
+  impl_->above_line[0] = line.number;
   for (auto& s : impl_->scanners) s->Add(shape);
 }
 void TextScanner::Finish() {

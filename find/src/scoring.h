@@ -41,6 +41,11 @@ static_assert(kRing >= kMaxRun + kMaxWord + 8 && (kRing & (kRing - 1)) == 0);
 // share of each letter under the letter two lines above it, drawn towards
 // that with the weight of kPairWeight pairs.
 constexpr std::size_t kRecent = 128;
+// Those lines are all among the kRecentLines lines before, blank lines
+// counted: letters further back are no context of the line (a Russian
+// text's English lines a thousand lines apart), and what the scanner holds
+// at a line depends only on the lines this close before it.
+constexpr std::uint64_t kRecentLines = 2048;
 constexpr double kPriorWeight = 64;
 constexpr double kPairWeight = 4;
 

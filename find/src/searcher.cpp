@@ -23,6 +23,7 @@
 
 #include "bukvoplet/acrostic.h"
 #include "bukvoplet/walk.h"
+#include "scoring.h"
 
 namespace bukvoplet::find {
 
@@ -35,30 +36,16 @@ struct Ranked {
   std::size_t text = 0;  // the text's place in its file
 };
 
-// A score, and a chance, to the ninth digit or so. The scanners' sums carry
-// rounding errors of about 1e-11 that depend on how much text came before:
-// a piece of a file searched apart gives the same places as the whole file,
-// their figures equal to that much (see Near) but not always to the last
-// bit, and the order must not depend on it.
-std::int64_t Rounded(double score) { return std::llround(score * 1e7); }
-std::int64_t RoundedChance(double chance) {
-  return chance > 0 ? std::llround(std::log(chance) * 1e7) : INT64_MIN;
-}
-bool Near(double a, double b) {
-  return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)}) ||
-         (a > 0 && b > 0 && std::fabs(std::log(a / b)) <= 1e-9);
-}
-
 // The less likely chance, the better; then the higher score; then the
 // order of the files and of the lines, so that the order never depends on
-// which thread found what first.
+// which thread found what first. A place scores the same to the last bit
+// however much text came before it (a piece of a file searched apart gives
+// the whole file's figures), so the figures compare as they are.
 bool Better(const Ranked& a, const Ranked& b) {
   const Found& x = a.place.found;
   const Found& y = b.place.found;
-  const std::int64_t xc = RoundedChance(x.expect_per_line), yc = RoundedChance(y.expect_per_line);
-  if (xc != yc) return xc < yc;
-  const std::int64_t xs = Rounded(x.score), ys = Rounded(y.score);
-  if (xs != ys) return xs > ys;
+  if (x.expect_per_line != y.expect_per_line) return x.expect_per_line < y.expect_per_line;
+  if (x.score != y.score) return x.score > y.score;
   if (a.file != b.file) return a.file < b.file;
   if (a.text != b.text) return a.text < b.text;
   if (x.first_line != y.first_line) return x.first_line < y.first_line;
@@ -88,7 +75,10 @@ class FileScan final : public input::TextSink {
  public:
   FileScan(const SearchOptions& options, std::size_t file, std::string path,
            std::atomic<std::uint64_t>& bytes, std::function<void()> tick)
-      : options_(options), file_(file), path_(std::move(path)), bytes_(bytes),
+      : options_(options),
+        file_(file),
+        path_(std::move(path)),
+        bytes_(bytes),
         tick_(std::move(tick)) {}
 
   void Begin(const input::TextInfo& info) override {
@@ -184,7 +174,12 @@ class FileScan final : public input::TextSink {
 
  private:
   void Line(const LineLetter& l) {
-    scanner_->Add({l.line, l.first, l.last, {l.marked, l.letters, l.blank_before}});
+    scanner_->Add({l.line,
+                   l.first,
+                   l.last,
+                   {l.marked, l.letters, l.blank_before},
+                   l.first_read,
+                   l.last_read});
   }
 
   void Keep(char c) {
@@ -240,12 +235,12 @@ class FileScan final : public input::TextSink {
 // One file of the walk, and what became of it.
 // A piece of a large file, cut after a line feed, and what was found in it.
 struct Piece {
-  std::uint64_t begin = 0, end = 0;       // its own bytes
+  std::uint64_t begin = 0, end = 0;          // its own bytes
   std::uint64_t read_from = 0, read_to = 0;  // with lines before and after it
-  std::vector<Ranked> places;             // lines counted from `read_from`
-  std::uint64_t first_line = 0;           // the line at `begin`, so counted
-  std::uint64_t breaks = 0;               // line breaks in its own bytes
-  bool open_end = false;                  // its own bytes end inside a line
+  std::vector<Ranked> places;                // lines counted from `read_from`
+  std::uint64_t first_line = 0;              // the line at `begin`, so counted
+  std::uint64_t breaks = 0;                  // line breaks in its own bytes
+  bool open_end = false;                     // its own bytes end inside a line
   // The places found after its own bytes, in the first half of the lines
   // read after them, as the next piece must find them too.
   std::vector<Found> after;
@@ -308,15 +303,17 @@ void SearchFile(Job& job, const SearchOptions& options, std::atomic<std::uint64_
 
 // A file is cut only where no run can cross: after kQuietLines empty lines
 // (even double-spaced verse takes two as a poem's end). The scanners there
-// hold no run and no place still open; what else they hold they learn from
-// the few hundred lines before, so each piece reads kLinesAround lines
-// before its own, reporting nothing, and stands as it would have had it
-// read the file from its start. It reads kLinesAround lines after its own
-// too, so that the places that start in it are known; the places that both
-// it and the next piece find there must agree, or the file is searched
-// again whole.
+// hold no run and no place still open, and what else they hold they learn
+// from the kRecentLines lines before (scoring.h); so each piece reads
+// kLinesAround lines before its own, reporting nothing, and stands as it
+// would have had it read the file from its start. It reads kLinesAround
+// lines after its own too, so that the places that start in it are known;
+// the places that both it and the next piece find there must agree, or the
+// file is searched again whole.
 constexpr std::uint64_t kQuietLines = 4;
 constexpr std::uint64_t kLinesAround = 4096;
+static_assert(kLinesAround >= 2 * scoring::kRecentLines,
+              "a piece reads all that its scanners hold at its start, and more");
 
 // pread all of [at, at + n), or less at the end of the file; false on a
 // failure.
@@ -470,8 +467,8 @@ void JoinPieces(Job& job, const SearchOptions& options, std::atomic<std::uint64_
       whole = mine[k]->first_line != theirs[k]->first_line + shift ||
               mine[k]->last_line != theirs[k]->last_line + shift ||
               mine[k]->direction != theirs[k]->direction ||
-              mine[k]->letters != theirs[k]->letters || !Near(mine[k]->score, theirs[k]->score) ||
-              !Near(mine[k]->expect_per_line, theirs[k]->expect_per_line);
+              mine[k]->letters != theirs[k]->letters || mine[k]->score != theirs[k]->score ||
+              mine[k]->expect_per_line != theirs[k]->expect_per_line;
   }
   if (whole) {
     close(job.fd);
@@ -529,8 +526,8 @@ bool CutIntoPieces(Job& job, const SearchOptions& options) {
   }
   std::vector<std::uint64_t> cuts = {h.mark};
   for (std::uint64_t at = options.piece_bytes; at < size; at += options.piece_bytes) {
-    const std::uint64_t cut = QuietAfter(fd, std::max(at, cuts.back()),
-                                         std::min(size, at + options.piece_bytes));
+    const std::uint64_t cut =
+        QuietAfter(fd, std::max(at, cuts.back()), std::min(size, at + options.piece_bytes));
     if (cut > cuts.back() && cut < size) cuts.push_back(cut);
   }
   cuts.push_back(size);
@@ -567,16 +564,13 @@ class Workers {
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
   }
-  // The job to search whole, or each of its pieces.
+  // A job to search, whole or, when it is a large file, in pieces.
   void Give(Job* job) {
     {
       std::lock_guard lock(mutex_);
-      if (job->pieces.empty())
-        queue_.push_back({job, kWhole});
-      else
-        for (std::size_t i = 0; i < job->pieces.size(); ++i) queue_.push_back({job, i});
+      queue_.push_back({job, kWhole});
     }
-    wake_.notify_all();
+    wake_.notify_one();
   }
   // Waits until `job` is done, or a while; whether it is done.
   bool WaitFor(const Job& job, std::chrono::milliseconds most) {
@@ -599,6 +593,16 @@ class Workers {
       }
       Job& job = *task.first;
       if (task.second == kWhole) {
+        // Told here, not on the thread that walks: that one only hands
+        // out the files and takes them back.
+        if (CutIntoPieces(job, options_)) {
+          {
+            std::lock_guard lock(mutex_);
+            for (std::size_t i = job.pieces.size(); i-- > 0;) queue_.push_front({&job, i});
+          }
+          wake_.notify_all();
+          continue;
+        }
         SearchFile(job, options_, bytes_, nullptr);
       } else {
         SearchPiece(job, job.pieces[task.second], options_, bytes_);
@@ -609,7 +613,7 @@ class Workers {
         std::lock_guard lock(mutex_);
         job.done = true;
       }
-      done_.notify_all();
+      done_.notify_one();  // only the walk's thread waits
     }
   }
 
@@ -654,8 +658,8 @@ class Gather {
     result_.bytes = bytes;
     // Every line is searched in both directions for each language: chance
     // has as many tries at it.
-    const double searched = static_cast<double>(result_.lines) * 2.0 *
-                            static_cast<double>(options_.languages.size());
+    const double searched =
+        static_cast<double>(result_.lines) * 2.0 * static_cast<double>(options_.languages.size());
     std::sort(best_.begin(), best_.end(), Better);
     for (Ranked& r : best_) {
       if (options_.top != 0 && result_.places.size() == options_.top) break;
@@ -705,14 +709,17 @@ SearchResult Search(const std::vector<std::string>& paths, const SearchOptions& 
     return gather.Finish(bytes.load());
   }
 
-  // Files are given to the threads in the order of the walk, a few ahead,
-  // and taken back in the same order.
+  // Files are given to the threads in the order of the walk, 16 for each
+  // thread ahead, and taken back in the same order: with fewer, a thread
+  // left without work while the others read a large file stands idle (at 4,
+  // two threads searched Debian's fortune files 1.7 times as fast as one;
+  // at 16, 1.85 times).
   Workers workers(jobs, options, bytes);
   std::deque<std::unique_ptr<Job>> ahead;
   std::size_t index = 0;
   bool walked = false;
   for (;;) {
-    while (!walked && ahead.size() < 4 * static_cast<std::size_t>(jobs)) {
+    while (!walked && ahead.size() < 16 * static_cast<std::size_t>(jobs)) {
       std::optional<input::WalkEntry> entry = walk.Next();
       if (!entry) {
         walked = true;
@@ -725,7 +732,6 @@ SearchResult Search(const std::vector<std::string>& paths, const SearchOptions& 
         SearchFile(*job, options, bytes, nullptr);
         job->done = true;
       } else {
-        CutIntoPieces(*job, options);
         workers.Give(job.get());
       }
       ahead.push_back(std::move(job));
@@ -739,14 +745,24 @@ SearchResult Search(const std::vector<std::string>& paths, const SearchOptions& 
 }
 
 SearchResult SearchText(std::string_view utf8, const std::string& name,
-                        const SearchOptions& options) {
+                        const SearchOptions& options, const TextProgress& progress) {
   std::atomic<std::uint64_t> bytes{0};
   Gather gather(options, nullptr);
   Job job;
   job.report.path = name;
   FileScan scan(options, 0, name, bytes, nullptr);
   scan.Begin({});
-  scan.Text(utf8);
+  // The scan takes its text in pieces, as a file is read: a piece may end
+  // anywhere.
+  constexpr std::size_t kStep = std::size_t{1} << 20;
+  for (std::size_t at = 0; at < utf8.size(); at += kStep) {
+    scan.Text(utf8.substr(at, kStep));
+    if (progress && !progress(std::min(at + kStep, utf8.size()))) {
+      SearchResult stopped;
+      stopped.stopped = true;
+      return stopped;
+    }
+  }
   scan.End();
   job.report.lines = scan.lines;
   job.places = std::move(scan.places);
@@ -790,8 +806,8 @@ std::unique_ptr<MappedLanguage> MappedLanguage::Load(const std::string& name, st
     }
     model->map_ = map;
     std::string why;
-    model->language_ = Language::FromBytes(
-        std::string_view(static_cast<const char*>(map), model->size_), &why);
+    model->language_ =
+        Language::FromBytes(std::string_view(static_cast<const char*>(map), model->size_), &why);
     if (!model->language_) {
       error = path.string() + ": " + why;
       return nullptr;
@@ -801,6 +817,16 @@ std::unique_ptr<MappedLanguage> MappedLanguage::Load(const std::string& name, st
   error = "no language data '" + name +
           ".bin' (build the program, or set BUKVOPLET_DATA_DIR to the folder that holds it)";
   return nullptr;
+}
+
+input::ReadOptions ReadingFor(const std::vector<const Language*>& languages) {
+  input::ReadOptions options;
+  for (const Language* language : languages)
+    if (language->Name() == "ru")
+      options.likelihood = [language](std::string_view utf8) {
+        return TextLikelihood(*language, utf8);
+      };
+  return options;
 }
 
 double TextLikelihood(const Language& language, std::string_view utf8) {

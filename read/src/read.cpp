@@ -704,7 +704,12 @@ TextHead ReadTextHead(std::string_view head, bool whole, const ReadOptions& opti
     h.mark = 2;
   }
   if (options.encoding) {
-    if (*options.encoding != h.encoding) h.mark = 0;
+    // A UTF-8 mark is no text in a code page forced either (in Windows-1251
+    // it would read «п»ї», which opens no text); a UTF-16 one is no mark in
+    // another encoding.
+    const bool single_byte =
+        *options.encoding == Encoding::Cp1251 || *options.encoding == Encoding::Koi8r;
+    if (*options.encoding != h.encoding && !(h.mark == 3 && single_byte)) h.mark = 0;
     h.encoding = *options.encoding;
     h.sure = true;
   } else if (h.mark != 0) {

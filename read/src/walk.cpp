@@ -44,8 +44,15 @@ int WalkEntry::Open() const {
   return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
 }
 
+// Folders held open at once, the deepest of the walk; the ones above them
+// are closed and opened again on the way back up, from the folder below by
+// "..", or else by their path, and known by their device and inode (as
+// grep's fts does). So a tree of any depth takes a bounded number of
+// descriptors.
+constexpr std::size_t kOpenFolders = 16;
+
 struct Walk::Frame {
-  std::shared_ptr<const OpenFolder> folder;
+  std::shared_ptr<const OpenFolder> folder;  // null while closed
   std::string path;
   dev_t device = 0;
   ino_t inode = 0;
@@ -128,7 +135,32 @@ std::optional<WalkEntry> Walk::Next() {
     std::sort(frame.entries.begin(), frame.entries.end(),
               [](const Listed& a, const Listed& b) { return a.name < b.name; });
     stack_.push_back(std::move(frame));
+    // Files given out keep their folder open as long as they need it.
+    if (stack_.size() > kOpenFolders) stack_[stack_.size() - 1 - kOpenFolders].folder.reset();
     return std::nullopt;
+  };
+  // Opens again the closed folder `f`, from the open folder `below` in it
+  // when there is one; false, with `error` set (0: it is not where it was),
+  // when it cannot be found as it was.
+  auto reopen = [](Frame& f, const Frame* below, int& error) {
+    for (const bool by_path : {false, true}) {
+      if (!by_path && !below) continue;
+      const int fd = by_path
+                         ? open(f.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                         : openat(below->folder->fd(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) {
+        error = errno;
+        continue;
+      }
+      struct stat st;
+      if (fstat(fd, &st) == 0 && st.st_dev == f.device && st.st_ino == f.inode) {
+        f.folder = std::make_shared<OpenFolder>(fd);
+        return true;
+      }
+      error = 0;  // moved away
+      close(fd);
+    }
+    return false;
   };
 
   for (;;) {
@@ -150,6 +182,13 @@ std::optional<WalkEntry> Walk::Next() {
       continue;
     }
     Frame& top = stack_.back();
+    int error = 0;
+    const auto lost = [&](Frame& f) {
+      // What is left of it cannot be reached: named, and passed over.
+      WalkEntry e = trouble(f.path, error);
+      if (error == 0) e.error = "moved during the search";
+      return e;
+    };
     if (!top.trouble.empty()) {
       WalkEntry e = trouble(top.path, 0);
       e.error = std::move(top.trouble);
@@ -157,8 +196,26 @@ std::optional<WalkEntry> Walk::Next() {
       return e;
     }
     if (top.next == top.entries.size()) {
+      // Back up to a closed folder: opened again from this one, while it is
+      // open. Only when it has entries left is a failure a loss.
+      if (stack_.size() > 1) {
+        Frame& parent = stack_[stack_.size() - 2];
+        if (!parent.folder && !reopen(parent, top.folder ? &top : nullptr, error) &&
+            parent.next < parent.entries.size()) {
+          WalkEntry e = lost(parent);
+          stack_.pop_back();
+          stack_.pop_back();
+          return e;
+        }
+      }
       stack_.pop_back();
       continue;
+    }
+    // Closed still, below a folder that could not lead back to it.
+    if (!top.folder && !reopen(top, nullptr, error)) {
+      WalkEntry e = lost(top);
+      stack_.pop_back();
+      return e;
     }
     Listed& l = top.entries[top.next++];
     std::string path = Join(top.path, l.name);

@@ -7,13 +7,18 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMimeDatabase>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
@@ -25,6 +30,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 
 #include "Acrostic.h"
@@ -72,6 +78,27 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return QString();
   return path;
+}
+
+// Bryusov's sonnet whose first letters read НИКОЛАЮ БЕРНЕРУ, between
+// `lines` lines of prose before and after it: on lines lines + 1 to
+// lines + 14.
+QString HiddenInProse(int lines) {
+  QFile poem(QStringLiteral(BUKVOPLET_POEMS "/bryusov-berneru.txt"));
+  if (!poem.open(QIODevice::ReadOnly)) return QString();
+  QString prose;
+  for (int i = 0; i < lines; ++i)
+    prose += QStringLiteral("и вот однажды вечером мы снова пошли к реке, где было тихо\n");
+  return prose + QString::fromUtf8(poem.readAll()).trimmed() + QStringLiteral("\n") + prose;
+}
+
+// The row of the list of places whose letters hold `letters`, or -1.
+int PlaceRow(const TAcrosticWindow& window, const QString& letters) {
+  for (int r = 0; r < window.Places->rowCount(); ++r) {
+    const QTableWidgetItem* item = window.Places->item(r, 2);
+    if (item && item->text().contains(letters)) return r;
+  }
+  return -1;
 }
 
 QByteArray Cp1251(const QString& text) {
@@ -215,6 +242,29 @@ class WorkbenchTest : public QObject {
     QCOMPARE(InputText(form), QStringLiteral("Ах\r\n") + support::Verse());
   }
 
+  // A line is drawn as it stands, its letter marked where it is: a tab
+  // takes the width it is counted with, the dash after it is not drawn
+  // against the line's start.
+  void lineDrawnWithItsTabs() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    form.RichEdit1->setPlainText(QStringLiteral("\t—\tЖук"));
+    form.AcrosticWindowItem->trigger();
+    TAcrosticWindow& window = *form.AcrosticWindow();
+    QTRY_VERIFY(window.Settled());
+    const QRect cell = window.Lines->visualRect(window.Model()->index(0, LinesModel::Text));
+    const QImage shown = window.Lines->viewport()->grab().toImage();
+    int ink = -1;  // the first column drawn dark in the cell
+    for (int x = cell.left(); x <= cell.right() && ink < 0; ++x)
+      for (int y = cell.top(); y <= cell.bottom(); ++y)
+        if (qGray(shown.pixel(x, y)) < 96) {
+          ink = x - cell.left();
+          break;
+        }
+    const int tab = QFontMetrics(window.Lines->font()).horizontalAdvance(QStringLiteral("\t"));
+    QVERIFY2(ink >= tab, qPrintable(QStringLiteral("ink at %1, a tab %2").arg(ink).arg(tab)));
+  }
+
   // The check marks the lines as the poet types the word.
   void checkInTheWindow() {
     TForm1 form;
@@ -242,12 +292,9 @@ class WorkbenchTest : public QObject {
     QFile poem(QStringLiteral(BUKVOPLET_POEMS "/bryusov-berneru.txt"));
     QVERIFY(poem.open(QIODevice::ReadOnly));
     const QString lines = QString::fromUtf8(poem.readAll()).trimmed();
-    QString prose;
-    for (int i = 0; i < 200; ++i)
-      prose += QStringLiteral("и вот однажды вечером мы снова пошли к реке, где было тихо\n");
     TForm1 form;
     QVERIFY(support::ShowActive(form));
-    form.RichEdit1->setPlainText(prose + lines + QStringLiteral("\n") + prose);
+    form.RichEdit1->setPlainText(HiddenInProse(200));
     form.AcrosticWindowItem->trigger();
     TAcrosticWindow& window = *form.AcrosticWindow();
     window.Pick->setCurrentIndex(1);
@@ -257,11 +304,11 @@ class WorkbenchTest : public QObject {
     window.FindButton->click();
     QVERIFY(window.CancelButton->isEnabled());
     QVERIFY(searched.wait(60000));
-    int row = -1;
-    for (int r = 0; r < window.Places->rowCount(); ++r)
-      if (window.Places->item(r, 2)->text().contains(QStringLiteral("НИКОЛАЮБЕРНЕРУ"))) row = r;
+    const int row = PlaceRow(window, QStringLiteral("НИКОЛАЮБЕРНЕРУ"));
     QVERIFY2(row >= 0, "the poem is among the places");
     QCOMPARE(window.Places->item(row, 0)->text(), QStringLiteral("201–214"));
+    QCOMPARE(window.Progress->value(), 0);
+    QVERIFY(!window.CancelButton->isEnabled());
 
     window.ShowPlace(row);
     QCOMPARE(form.RichEdit1->textCursor().selectedText(),
@@ -271,6 +318,66 @@ class WorkbenchTest : public QObject {
     const QModelIndexList selected = window.Lines->selectionModel()->selectedRows();
     QCOMPARE(selected.size(), 14);
     QCOMPARE(selected.front().row() + 1, 201);
+    // The text is the one searched: the place stays listed.
+    QCOMPARE(PlaceRow(window, QStringLiteral("НИКОЛАЮБЕРНЕРУ")), row);
+  }
+
+  // The places listed are of the text they were found in. Once the input
+  // box holds another, they are taken off the list, which says so, and no
+  // click selects lines that are now others: after an edit, and after a
+  // change while the search runs.
+  void placesOfAnotherText() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    form.RichEdit1->setPlainText(HiddenInProse(200));
+    form.AcrosticWindowItem->trigger();
+    TAcrosticWindow& window = *form.AcrosticWindow();
+    QTRY_VERIFY(window.Settled());
+    QSignalSpy searched(&window, &TAcrosticWindow::Searched);
+    window.FindHidden();
+    QVERIFY(searched.wait(60000));
+    QVERIFY(PlaceRow(window, QStringLiteral("НИКОЛАЮБЕРНЕРУ")) >= 0);
+
+    QTextCursor(form.RichEdit1->document()).insertText(QStringLiteral("Глава первая\n"));
+    QTRY_VERIFY(window.Settled());
+    QCOMPARE(PlaceRow(window, QStringLiteral("НИКОЛАЮБЕРНЕРУ")), -1);
+    QCOMPARE(window.Places->rowCount(), 1);
+    QVERIFY2(window.Places->item(0, 0)->text().contains(QStringLiteral("изменился")),
+             qPrintable(window.Places->item(0, 0)->text()));
+    window.ShowPlace(0);
+    QVERIFY(!form.RichEdit1->textCursor().hasSelection());
+
+    window.FindHidden();
+    form.RichEdit1->setPlainText(kReka);
+    QVERIFY(searched.wait(60000));
+    QTRY_VERIFY(window.Settled());
+    QCOMPARE(PlaceRow(window, QStringLiteral("НИКОЛАЮБЕРНЕРУ")), -1);
+  }
+
+  // The search tells how much of the text it has done, and stops when
+  // told: the window's progress bar and «Отмена».
+  void hiddenPlacesProgress() {
+    const QString text = HiddenInProse(12000);  // about 3 MB of UTF-8
+    QList<double> shares;
+    HiddenPlaces found = FindHiddenPlaces(text, [&](double share) {
+      shares << share;
+      return true;
+    });
+    QVERIFY(!found.stopped);
+    QCOMPARE(shares.size(), 3);
+    QVERIFY(shares[0] > 0.3 && shares[0] < shares[1] && shares[1] < 1);
+    QCOMPARE(shares.back(), 1.0);
+    QVERIFY(std::any_of(found.places.begin(), found.places.end(),
+                        [](const auto& place) { return place.found.letters == "НИКОЛАЮБЕРНЕРУ"; }));
+
+    shares.clear();
+    found = FindHiddenPlaces(text, [&](double share) {
+      shares << share;
+      return false;
+    });
+    QVERIFY(found.stopped);
+    QVERIFY(found.places.empty());
+    QCOMPARE(shares.size(), 1);
   }
 
   // A search cancelled lists nothing, and the window takes the next one.
@@ -299,6 +406,10 @@ class WorkbenchTest : public QObject {
     const QString cp1251 = WriteFile(dir, QStringLiteral("reka.txt"), Cp1251(kReka));
     QVERIFY(form.OpenFiles({cp1251}));
     QCOMPARE(InputText(form), kReka);
+    // Shown from its first line, longer than the box as it is.
+    QVERIFY(form.RichEdit1->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(form.RichEdit1->verticalScrollBar()->value(), 0);
+    QCOMPARE(form.RichEdit1->textCursor().position(), 0);
     form.RichEdit1->undo();
     QCOMPARE(InputText(form), support::Verse());
 
@@ -349,6 +460,83 @@ class WorkbenchTest : public QObject {
     support::Key(Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(dropped.count(), 1);
     QCOMPARE(InputText(form), kReka);
+  }
+
+  // A file dragged from a file manager and dropped anywhere on the form
+  // opens: on either box, a button or the caption.
+  void dropOnTheForm_data() {
+    QTest::addColumn<int>("target");
+    QTest::newRow("input box") << 0;
+    QTest::newRow("result box") << 1;
+    QTest::newRow("a button") << 2;
+    QTest::newRow("the caption") << 3;
+  }
+  void dropOnTheForm() {
+    QFETCH(int, target);
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, QStringLiteral("reka.txt"), Cp1251(kReka));
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    QWidget* const targets[] = {form.RichEdit1->viewport(), form.RichEdit2->viewport(),
+                                form.BitBtn3, form.Label1};
+    QWidget* const on = targets[target];
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = on->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(InputText(form), kReka);
+  }
+
+  // A file manager offers the program for each kind of file it reads: the
+  // desktop entry names its type, or a name the type goes by (the system's
+  // MIME database decides which name is the type's own).
+  void desktopEntryTypes_data() {
+    QTest::addColumn<QString>("file");
+    for (const char* name :
+         {"derzhavin-koi8-r.txt", "carroll-utf-16.txt", "carroll.txt.gz", "bryusov-cp1251.txt.bz2",
+          "derzhavin.txt.xz", "verses.epub", "derzhavin.fb2", "book.fb2.zip"})
+      QTest::newRow(name) << QString::fromUtf8(name);
+  }
+  void desktopEntryTypes() {
+    QFETCH(QString, file);
+    QFile entry(QStringLiteral(BUKVOPLET_DESKTOP_ENTRY));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    QStringList named;
+    for (const QByteArray& line : entry.readAll().split('\n'))
+      if (line.startsWith("MimeType="))
+        named = QString::fromUtf8(line.mid(9)).split(u';', Qt::SkipEmptyParts);
+    QVERIFY(!named.isEmpty());
+    const QMimeDatabase types;
+    const QString path = QStringLiteral(BUKVOPLET_BOOKS "/") + file;
+    const QMimeType type = QFile::exists(path)
+                               ? types.mimeTypeForFile(path)
+                               : types.mimeTypeForFile(file, QMimeDatabase::MatchExtension);
+    QVERIFY2(type.isValid() && !type.isDefault(), qPrintable(type.name()));
+    QStringList names = type.aliases();
+    names << type.name();
+    if (type.name().startsWith(QStringLiteral("text/"))) names << type.allAncestors();
+    QVERIFY2(std::any_of(names.begin(), names.end(),
+                         [&](const QString& name) { return named.contains(name); }),
+             qPrintable(names.join(u' ')));
+  }
+
+  // The window shown at the start is the active one, so that F9 pressed
+  // at once reaches it, on a display with no window manager to give it
+  // the focus (window.workbench_xcb runs this on Xvfb alone).
+  void activeAtStart() {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+      QSKIP("needs an X display without a window manager");
+    TForm1 form;
+    ShowMainWindow(form, ShowMode::Normal);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), form.RichEdit1);
   }
 
   void filesToOpen() {
@@ -403,18 +591,34 @@ class WorkbenchTest : public QObject {
     QCOMPARE(InputText(form), support::Verse());  // the keys typed nothing
   }
 
-  // Ctrl+Shift+V pastes the text of rich text, in the box's own format.
+  // Ctrl+Shift+V pastes the text of rich text, in the box's own format:
+  // the plain text that comes with it, or, copied as markup alone, the
+  // characters of the markup, a no-break space kept.
+  void plainPaste_data() {
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("text");  // none when only markup is copied
+    QTest::addColumn<QString>("pasted");
+    QTest::newRow("markup and its text")
+        << QStringLiteral("<p style=\"font-size:28pt\"><b>Жир</b>ный</p>")
+        << QStringLiteral("Жирный") << QStringLiteral("Жирный");
+    QTest::newRow("markup alone") << QStringLiteral(
+                                         "<p style=\"font-size:28pt\"><b>Жир</b>&nbsp;ный</p>")
+                                  << QString() << U(u"Жир\x00A0ный");
+  }
   void plainPaste() {
+    QFETCH(QString, html);
+    QFETCH(QString, text);
+    QFETCH(QString, pasted);
     TForm1 form;
     QVERIFY(support::ShowActive(form));
     auto* data = new QMimeData;
-    data->setHtml(QStringLiteral("<p style=\"font-size:28pt\"><b>Жир</b>ный</p>"));
-    data->setText(QStringLiteral("Жирный"));
+    data->setHtml(html);
+    if (!text.isNull()) data->setText(text);
     QGuiApplication::clipboard()->setMimeData(data);
     form.RichEdit1->setFocus();
     form.RichEdit1->selectAll();
     support::Key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(InputText(form), QStringLiteral("Жирный"));
+    QCOMPARE(InputText(form), pasted);
     QTextCursor cursor(form.RichEdit1->document());
     cursor.setPosition(1);
     QVERIFY(cursor.charFormat().fontWeight() != QFont::Bold);

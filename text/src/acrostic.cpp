@@ -14,6 +14,7 @@
 #include "bukvoplet/cp1251.h"
 #include "bukvoplet/unicode.h"
 #include "bukvoplet/utf16.h"
+#include "byte_order_mark.h"
 #include "segmenters.h"
 #include "utf8.h"
 
@@ -119,8 +120,19 @@ class Reader {
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
+  void SkipByteOrderMark() { mark_ = detail::ByteOrderMark(); }
+
   void Feed(std::string_view chunk, const Sink& sink) {
     if (finished_) return;
+    if (mark_.Open()) {
+      std::string_view held;
+      chunk = mark_.Take(chunk, held);
+      Read(held, sink);
+    }
+    Read(chunk, sink);
+  }
+
+  void Read(std::string_view chunk, const Sink& sink) {
     sink_ = &sink;
     const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
     chunk_ = chunk;
@@ -134,6 +146,7 @@ class Reader {
 
   void Finish(const Sink& sink) {
     if (finished_) return;
+    if (mark_.Open()) Read(mark_.Flush(), sink);
     sink_ = &sink;
     characters_.Finish();
     EndLine();
@@ -141,7 +154,11 @@ class Reader {
     sink_ = nullptr;
   }
 
-  std::int64_t FirstInvalidOffset() const { return characters_.FirstInvalidOffset(); }
+  // Offsets count the mark passed over.
+  std::int64_t FirstInvalidOffset() const {
+    const std::int64_t at = characters_.FirstInvalidOffset();
+    return at < 0 ? at : at + mark_.skipped();
+  }
 
   // What the segmenter hands on (see masker.h for the same calls).
   static constexpr bool kFast = false;
@@ -359,6 +376,7 @@ class Reader {
   unsigned pending_ = 0;        // kFirst, kNth, kLast: those held that are look-alikes in it
 
   Characters characters_;
+  detail::ByteOrderMark mark_ = detail::ByteOrderMark::None();
 };
 
 }  // namespace
@@ -375,6 +393,7 @@ LineLetters& LineLetters::operator=(LineLetters&&) noexcept = default;
 
 void LineLetters::Feed(std::string_view chunk, const Sink& sink) { impl_->Feed(chunk, sink); }
 void LineLetters::Finish(const Sink& sink) { impl_->Finish(sink); }
+void LineLetters::SkipByteOrderMark() { impl_->SkipByteOrderMark(); }
 std::int64_t LineLetters::FirstInvalidOffset() const { return impl_->FirstInvalidOffset(); }
 
 OwnedLineLetter OwnedLineLetter::Of(const LineLetter& l) {

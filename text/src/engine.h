@@ -36,6 +36,7 @@ class Stream::Impl {
   virtual void Finish(std::string& out) = 0;
   virtual std::int64_t FirstInvalidOffset() const = 0;
   virtual void SetOutputLimit(std::size_t bytes, std::function<void(std::string&)> take) = 0;
+  virtual void SetBlankStore(std::size_t memory, BlankStore* store) = 0;
 };
 
 namespace detail {

@@ -8,6 +8,9 @@
 // as they come, in blocks that are never copied as they grow, except that a
 // long stretch that repeats a unit of 1, 2, 4 or 8 blanks (one blank, CR LF
 // CR LF ..., indented empty lines "  \r\n  \r\n" ...) is held as a count.
+// Given a store (Stream::SetBlankStore), it keeps only the first bytes in
+// memory and the rest there, block by block, so that memory stays bounded
+// however long the run.
 #ifndef BUKVOPLET_HELD_BLANKS_H
 #define BUKVOPLET_HELD_BLANKS_H
 
@@ -18,11 +21,20 @@
 #include <memory>
 #include <vector>
 
+#include "bukvoplet/text.h"
+
 namespace bukvoplet::detail {
 
 class HeldBlanks {
  public:
   bool empty() const { return size_ == 0; }
+
+  // Beyond about `memory` bytes held as bytes, the blocks go to `store`
+  // (null: all of them stay in memory).
+  void SetStore(std::size_t memory, BlankStore* store) {
+    store_ = store;
+    kept_blocks_ = std::max<std::size_t>(1, memory / kBlock);
+  }
 
   // Forgets the run, and gives back what a long one took.
   void Clear() {
@@ -32,6 +44,10 @@ class HeldBlanks {
     ForgetBack();
     block_ = nullptr;
     block_left_ = 0;
+    if (stored_to_ > stored_from_) store_->Clear();
+    stored_from_ = stored_to_ = 0;
+    store_failed_ = false;
+    scratch_.reset();
     if (blocks_.size() > 1) blocks_.resize(1);
     if (repeats_.capacity() > 64)
       std::vector<Repeat>().swap(repeats_);
@@ -83,7 +99,8 @@ class HeldBlanks {
   // The bytes held, and the bytes of memory that holding them takes.
   std::uint64_t size() const { return size_; }
   std::size_t Footprint() const {
-    return sizeof *this + blocks_.size() * kBlock + blocks_.capacity() * sizeof blocks_[0] +
+    const std::size_t in_memory = blocks_.size() - (stored_to_ - stored_from_) + (scratch_ ? 1 : 0);
+    return sizeof *this + in_memory * kBlock + blocks_.capacity() * sizeof blocks_[0] +
            repeats_.capacity() * sizeof(Repeat);
   }
 
@@ -191,10 +208,29 @@ class HeldBlanks {
 
   void NextBlock() {
     const std::size_t in_block = literal_ % kBlock;
-    if (literal_ / kBlock == blocks_.size())
-      blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(kBlock));
+    if (literal_ / kBlock == blocks_.size()) {
+      std::unique_ptr<unsigned char[]> block = Spill();
+      if (!block) block = std::make_unique_for_overwrite<unsigned char[]>(kBlock);
+      blocks_.push_back(std::move(block));
+    }
     block_ = blocks_[literal_ / kBlock].get() + in_block;
     block_left_ = kBlock - in_block;
+  }
+
+  // As a new block begins: the block two before it goes to the store, if
+  // past those kept in memory, and its memory is given back for the new
+  // one. (Only the last block and the one before can still change: a count
+  // takes back at most kShortestCounted bytes.)
+  std::unique_ptr<unsigned char[]> Spill() {
+    if (!store_ || store_failed_ || blocks_.size() < kept_blocks_ + 2) return nullptr;
+    const std::size_t b = blocks_.size() - 2;
+    if (stored_to_ == stored_from_) stored_from_ = stored_to_ = b;
+    if (!store_->Append(reinterpret_cast<const char*>(blocks_[b].get()), kBlock)) {
+      store_failed_ = true;  // the rest stays in memory
+      return nullptr;
+    }
+    stored_to_ = b + 1;
+    return std::move(blocks_[b]);
   }
 
   void Literal(unsigned char b) {
@@ -207,9 +243,17 @@ class HeldBlanks {
   template <class F>
   void LiteralSpans(std::uint64_t from, std::uint64_t to, F& f) const {
     while (from < to) {
+      const std::size_t b = static_cast<std::size_t>(from / kBlock);
       const std::size_t in_block = from % kBlock;
       const std::uint64_t n = std::min<std::uint64_t>(to - from, kBlock - in_block);
-      f(blocks_[from / kBlock].get() + in_block, static_cast<std::size_t>(n));
+      if (blocks_[b]) {
+        f(blocks_[b].get() + in_block, static_cast<std::size_t>(n));
+      } else {  // in the store
+        if (!scratch_) scratch_ = std::make_unique_for_overwrite<unsigned char[]>(kBlock);
+        store_->Read((b - stored_from_) * std::uint64_t{kBlock} + in_block,
+                     reinterpret_cast<char*>(scratch_.get()), static_cast<std::size_t>(n));
+        f(scratch_.get(), static_cast<std::size_t>(n));
+      }
       from += n;
     }
   }
@@ -225,9 +269,16 @@ class HeldBlanks {
 
   std::uint64_t size_ = 0;     // bytes held
   std::uint64_t literal_ = 0;  // of them, held as bytes in blocks_
+  // Blocks [stored_from_, stored_to_) are in the store, in order, and null
+  // here.
   std::vector<std::unique_ptr<unsigned char[]>> blocks_;
-  unsigned char* block_ = nullptr;  // where the next byte goes,
-  std::size_t block_left_ = 0;      // and the room left in its block
+  BlankStore* store_ = nullptr;
+  std::size_t kept_blocks_ = 1;
+  std::size_t stored_from_ = 0, stored_to_ = 0;
+  bool store_failed_ = false;
+  mutable std::unique_ptr<unsigned char[]> scratch_;  // a stored block read back
+  unsigned char* block_ = nullptr;                    // where the next byte goes,
+  std::size_t block_left_ = 0;                        // and the room left in its block
   std::vector<Repeat> repeats_;
   Repeat repeat_;  // the stretch being counted, if repeating_
   bool repeating_ = false;

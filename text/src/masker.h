@@ -73,6 +73,7 @@ class Masker {
   void set_prev_separator(bool b) { prev_separator_ = b; }
   View& view() { return view_; }
   const HeldBlanks& held() const { return held_; }
+  void SetBlankStore(std::size_t memory, BlankStore* store) { held_.SetStore(memory, store); }
 
  private:
   static constexpr std::ptrdiff_t kSlice = 4096;

@@ -22,6 +22,9 @@ class Engine final : public Stream::Impl {
   void SetOutputLimit(std::size_t bytes, std::function<void(std::string&)> take) override {
     limit_ = {bytes, std::move(take)};
   }
+  void SetBlankStore(std::size_t memory, BlankStore* store) override {
+    masker_.SetBlankStore(memory, store);
+  }
 
   void Feed(std::string_view chunk, std::string& out) override {
     view_.out = &out;
@@ -71,7 +74,7 @@ std::unique_ptr<Stream::Impl> MakeEngine(View view, const StreamOptions& o,
   const bool unify = o.unify_line_breaks, mark = o.skip_byte_order_mark;
   switch (o.encoding) {
     case Encoding::Cp1251:
-      return std::make_unique<Engine<View, Cp1251Segmenter>>(view, unify, kernels);
+      return MakeEngine<View, Cp1251Segmenter>(view, unify, mark, kernels);
     case Encoding::Wtf8:
       return MakeEngine<View, Wtf8Segmenter>(view, unify, mark, kernels);
     case Encoding::Utf8:
@@ -128,6 +131,9 @@ void Stream::Finish(std::string& out) {
 std::int64_t Stream::FirstInvalidOffset() const { return impl_->FirstInvalidOffset(); }
 void Stream::SetOutputLimit(std::size_t bytes, std::function<void(std::string& out)> take) {
   impl_->SetOutputLimit(bytes, std::move(take));
+}
+void Stream::SetBlankStore(std::size_t memory, BlankStore* store) {
+  impl_->SetBlankStore(memory, store);
 }
 
 std::string TrimBlanks(std::string_view text, Encoding encoding) {

@@ -54,9 +54,6 @@ struct FileHeader {
   float tail_slope[2];
 };
 
-// Lowercases a code point and strips its marks (Ё -> е, Й -> и, é -> e).
-char32_t FoldLetter(char32_t c);
-
 // Which letter of each line a run is read from.
 enum class Direction { First, Last };
 
@@ -133,7 +130,7 @@ struct Found {
   std::uint64_t last_line = 0;
   Direction direction = Direction::First;
   std::string letters;  // as written: case, Ё and Й kept
-  std::string words;    // the same letters, lowercased, a space between words
+  std::string words;    // the same letters as read, lowercased, a space between words
   double score = 0;     // higher is likelier an acrostic
   // The expected number of places scoring at least `score` that chance
   // alone gives in one line of text read in this direction; times the
@@ -178,6 +175,11 @@ struct Line {
   std::uint64_t number = 0;      // from 1, increasing; a gap means lines without letters
   std::string_view first, last;  // its first and last letter as written, UTF-8
   LineShape shape;
+  // The same letters as read (LineLetter::first_read): a Latin look-alike
+  // in a Cyrillic word as the Cyrillic letter. Places are scored, and their
+  // words spelled, from these; their letters are shown as written. Empty:
+  // as written.
+  std::string_view first_read, last_read;
 };
 
 // Searches one text in both directions for each language given: a Scanner

@@ -12,6 +12,7 @@
 #define BUKVOPLET_SEARCHER_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -81,6 +82,8 @@ struct SearchResult {
   // Pieces of large files searched apart (files searched again whole, as
   // their pieces did not agree where they meet, not counted).
   std::uint64_t pieces = 0;
+  // SearchText was told to stop before the end: no places.
+  bool stopped = false;
 };
 
 // Searches every file of `paths` (files, and folders walked as grep -r
@@ -88,10 +91,15 @@ struct SearchResult {
 SearchResult Search(const std::vector<std::string>& paths, const SearchOptions& options,
                     SearchObserver* observer = nullptr);
 
+// Told how many bytes of a text held in memory have been searched, after
+// each mebibyte, the last time all of them; returns whether to go on.
+using TextProgress = std::function<bool(std::uint64_t bytes)>;
+
 // Searches a text held in memory, in UTF-8 (a window's), as one file named
-// `name`.
+// `name`. With `progress`, a search that is told to stop ends before the
+// next mebibyte with no places, `stopped` set.
 SearchResult SearchText(std::string_view utf8, const std::string& name,
-                        const SearchOptions& options);
+                        const SearchOptions& options, const TextProgress& progress = {});
 
 // A language model mapped from its file, NAME.bin, looked for in
 // $BUKVOPLET_DATA_DIR, in share/bukvoplet beside the program's folder (as
@@ -116,6 +124,12 @@ class MappedLanguage {
 // its letters under the language's letter model. For telling apart the
 // encodings a text may be in (input::ReadOptions::likelihood).
 double TextLikelihood(const Language& language, std::string_view utf8);
+
+// How files are read to be searched for `languages`: a file that is not
+// UTF-8 is Windows-1251 or KOI8-R, whichever reads as the likelier Russian
+// by the Russian model, when that is among them (else as read.h's default
+// tells them). The models must outlive what is returned.
+input::ReadOptions ReadingFor(const std::vector<const Language*>& languages);
 
 }  // namespace bukvoplet::find
 

@@ -12,7 +12,11 @@
 // folder that cannot be listed or entered, a loop of folders, a name too
 // long) is given as a trouble, with its reason. Files are opened relative to
 // their folder, held open while the walk is inside it, so a file deeper
-// than the longest path the system takes is still read.
+// than the longest path the system takes is still read. Only the deepest
+// few folders of the walk are held open, the others opened again on the
+// way back up (and known by their device and inode, so that a folder moved
+// away meanwhile is named, not taken for another): a tree of any depth
+// takes a bounded number of file descriptors.
 #ifndef BUKVOPLET_WALK_H
 #define BUKVOPLET_WALK_H
 

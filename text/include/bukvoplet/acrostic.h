@@ -79,6 +79,11 @@ class LineLetters {
   LineLetters(LineLetters&&) noexcept;
   LineLetters& operator=(LineLetters&&) noexcept;
 
+  // Before the first Feed: a byte-order mark (EF BB BF) at the very start
+  // of the input is its signature, not text, in either encoding, as for
+  // StreamOptions::skip_byte_order_mark.
+  void SkipByteOrderMark();
+
   // Reads `chunk`, giving `sink` every line that it completes.
   void Feed(std::string_view chunk, const Sink& sink);
   // Ends the text, giving `sink` its last line if that holds a letter. After

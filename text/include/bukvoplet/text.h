@@ -69,11 +69,28 @@ struct StreamOptions {
   // When set, every CR LF, lone CR and lone LF of the input is read as one
   // line break CR LF, and each CR LF of the result is written as a single LF.
   bool unify_line_breaks = false;
-  // When set, a byte-order mark (EF BB BF) at the very start of UTF-8 or
-  // WTF-8 input is the encoding's signature, not text: the operations begin
-  // at the character after it. Offsets still count it. Windows-1251 has no
-  // signature; its bytes are always text.
+  // When set, a byte-order mark (EF BB BF) at the very start of the input
+  // is its signature, not text: the operations begin at the character
+  // after it. Offsets still count it. In Windows-1251 too: the mark says the
+  // bytes were saved as UTF-8, and read in the code page it would be «п»ї»,
+  // which opens no text.
   bool skip_byte_order_mark = false;
+};
+
+// Where a stream keeps a long run of blanks that may turn out to be
+// trailing, beyond what it keeps in memory: a temporary file, say. The
+// caller gives it (Stream::SetBlankStore), as the core does no I/O.
+class BlankStore {
+ public:
+  virtual ~BlankStore() = default;
+  // Appends `n` bytes to those appended since the last Clear. False when
+  // they cannot be kept; the stream then holds the rest of the run itself.
+  virtual bool Append(const char* p, std::size_t n) = 0;
+  // Reads the `n` bytes from offset `at` of those appended, all of them;
+  // it does not return otherwise.
+  virtual void Read(std::uint64_t at, char* p, std::size_t n) = 0;
+  // Forgets what was appended.
+  virtual void Clear() = 0;
 };
 
 // A streaming form of the operations, for input of any size in bounded
@@ -84,7 +101,7 @@ struct StreamOptions {
 // behind a word, which must wait to see whether anything but blanks
 // follows: about a byte for each byte of the run, like a reader of lines
 // holds its longest line (a long run of one blank, or of CR LF pairs, is
-// held as a count).
+// held as a count), unless a BlankStore takes the run beyond a bound.
 class Stream {
  public:
   explicit Stream(Operation operation, StreamOptions options = {});
@@ -109,6 +126,11 @@ class Stream {
   // which must take the output and leave `out` empty. Without it, `out`
   // grows to hold all the call settles.
   void SetOutputLimit(std::size_t bytes, std::function<void(std::string& out)> take);
+
+  // Before the first Feed: of a run of blanks that may be trailing, only
+  // about the first `memory` bytes are held in memory and the rest go to
+  // `store`, which must outlive the stream. Without it, all are held.
+  void SetBlankStore(std::size_t memory, BlankStore* store);
 
   class Impl;
   // For the library's own use: a stream over a given engine.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // bukvoplet-cli find: hidden acrostics in files and folders.
-#ifndef BUKVOPLET_CLI_FIND_H
-#define BUKVOPLET_CLI_FIND_H
+#ifndef BUKVOPLET_CLI_FIND_MODE_H
+#define BUKVOPLET_CLI_FIND_MODE_H
 
 #include "args.h"
 

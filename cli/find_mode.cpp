@@ -2,7 +2,7 @@
 // bukvoplet-cli find: hidden acrostics in files and whole folders. The
 // search is the searcher's (bukvoplet/searcher.h); here are only its
 // options, its progress, its output and its summary.
-#include "find.h"
+#include "find_mode.h"
 
 #include <unistd.h>
 
@@ -31,7 +31,9 @@ class Report final : public find::SearchObserver {
   void File(const find::FileReport& report) override {
     if (report.kind != find::FileReport::Kind::Failed) return;
     Clear();
-    Say("bukvoplet-cli: " + report.path + ": " + report.error + "\n");
+    // Escaped as in the rows: a line feed in a name makes no message of
+    // its own.
+    Say("bukvoplet-cli: " + EscapeName(report.path) + ": " + report.error + "\n");
   }
 
   void Progress(std::uint64_t files, std::uint64_t bytes) override {
@@ -76,7 +78,9 @@ std::string Number(const char* format, double x) {
 
 std::string Name(const find::Place& p) { return p.part.empty() ? p.file : p.file + ":" + p.part; }
 
-const char* Side(const find::Found& f) { return f.direction == Direction::First ? "first" : "last"; }
+const char* Side(const find::Found& f) {
+  return f.direction == Direction::First ? "first" : "last";
+}
 
 // Code points: the width of a cell on a terminal.
 std::size_t Width(std::string_view s) {
@@ -113,8 +117,8 @@ std::string Tsv(const std::vector<find::Place>& places, bool show) {
   for (const find::Place& p : places) {
     const find::Found& f = p.found;
     out += EscapeName(Name(p)) + '\t' + std::to_string(f.first_line) + '\t' +
-           std::to_string(f.last_line) + '\t' + Side(f) + '\t' + f.letters + '\t' + f.words +
-           '\t' + Number("%.1f", f.score) + '\t' + Number("%.2g", p.expect) + '\n';
+           std::to_string(f.last_line) + '\t' + Side(f) + '\t' + f.letters + '\t' + f.words + '\t' +
+           Number("%.1f", f.score) + '\t' + Number("%.2g", p.expect) + '\n';
     if (show) out += ShownLines(p, {}, false);
   }
   return out;
@@ -155,9 +159,9 @@ std::string Table(const std::vector<find::Place>& places, bool show, bool color)
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
     out += pad(r.where, r.where_width, widths[0]) + "  " + pad(r.side, r.side.size(), widths[1]) +
-           "  " + c.letter + r.letters + c.off +
-           pad("", Width(r.letters), widths[2]) + "  " + pad(r.words, Width(r.words), widths[3]) +
-           "  " + std::string(widths[4] - r.score.size(), ' ') + r.score + "  " + r.expect + "\n";
+           "  " + c.letter + r.letters + c.off + pad("", Width(r.letters), widths[2]) + "  " +
+           pad(r.words, Width(r.words), widths[3]) + "  " +
+           std::string(widths[4] - r.score.size(), ' ') + r.score + "  " + r.expect + "\n";
     if (show) out += ShownLines(places[i], c, color);
   }
   return out;
@@ -210,14 +214,7 @@ int RunFind(const Args& args) {
     options.languages.push_back(&model->language());
     models.push_back(std::move(model));
   }
-  // Windows-1251 and KOI8-R are told apart by the Russian letter model.
-  for (const auto& m : models)
-    if (m->language().Name() == "ru") {
-      const find::Language* ru = &m->language();
-      options.read.likelihood = [ru](std::string_view utf8) {
-        return find::TextLikelihood(*ru, utf8);
-      };
-    }
+  options.read = find::ReadingFor(options.languages);
   options.read.encoding = f.encoding;
   options.top = f.top;
   options.max_expect = f.max_expect;
@@ -245,8 +242,8 @@ int RunFind(const Args& args) {
     Say("bukvoplet-cli: find: " + Count(result.searched, "file", "files") + " searched (" +
         Count(result.lines, "line", "lines") + "), " + std::to_string(result.binary) +
         " binary passed over, " + std::to_string(result.failed) + " failed; " +
-        Count(result.places.size(), "place", "places") + " listed, in " +
-        Number("%.2f", seconds) + " s\n");
+        Count(result.places.size(), "place", "places") + " listed, in " + Number("%.2f", seconds) +
+        " s\n");
   }
   // As grep: 2 on any trouble, else 0 when something was listed, 1 when not.
   if (result.failed != 0) return 2;
