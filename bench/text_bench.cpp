@@ -17,7 +17,7 @@
 #include "bukvoplet/text.h"
 #include "bukvoplet/utf16.h"
 #include "kernels.h"
-#include "levels.h"
+#include "level_argument.h"
 #include "verse.h"
 #include "window.h"
 

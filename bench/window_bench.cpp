@@ -20,7 +20,7 @@
 #include "BoxText.h"
 #include "Unit1.h"
 #include "bukvoplet/utf16.h"
-#include "levels.h"
+#include "level_argument.h"
 #include "verse.h"
 
 namespace {

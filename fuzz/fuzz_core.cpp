@@ -44,8 +44,8 @@
 #include "bukvoplet/cp1251.h"
 #include "bukvoplet/text.h"
 #include "bukvoplet/utf16.h"
+#include "engine.h"
 #include "oracle.h"
-#include "pipeline.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "bukvoplet/text.h"
+#include "engine.h"
 #include "oracle.h"
-#include "pipeline.h"
 
 namespace {
 

@@ -7,16 +7,20 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bukvoplet/cp1251.h"
 #include "bukvoplet/text.h"
+#include "each_level.h"
+#include "engine.h"
 #include "fast_path.h"
-#include "levels.h"
-#include "pipeline.h"
 
 namespace {
 
@@ -172,6 +176,40 @@ TEST_P(FastPath, EverythingAtEveryOffsetInABlock) {
       }
     }
   }
+}
+
+// Each level runs exactly where the processor has every instruction set it
+// names, as the system tells them (/proc/cpuinfo, which leaves out AVX-512
+// where the system does not save its registers).
+TEST(Levels, RunWhereTheProcessorHasWhatTheyNeed) {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::set<std::string> flags;
+  for (std::string line; std::getline(cpuinfo, line);) {
+    if (line.rfind("flags", 0) != 0) continue;
+    std::istringstream words(line.substr(line.find(':') + 1));
+    for (std::string w; words >> w;) flags.insert(w);
+    break;
+  }
+  if (flags.empty()) GTEST_SKIP() << "no /proc/cpuinfo to compare with";
+  // The system's names for the target attribute's.
+  const std::map<std::string, std::string> system_name = {
+      {"popcnt", "popcnt"},           {"ssse3", "ssse3"},       {"avx2", "avx2"},
+      {"avx512f", "avx512f"},         {"avx512bw", "avx512bw"}, {"bmi2", "bmi2"},
+      {"avx512vbmi2", "avx512_vbmi2"}};
+  for (const bukvoplet::detail::Kernels* level : bukvoplet::detail::AllLevels()) {
+    bool has_all = true;
+    std::string features(level->features);
+    std::istringstream list(features);
+    for (std::string f; std::getline(list, f, ',');) {
+      EXPECT_TRUE(bukvoplet::detail::IsKnownFeature(f)) << level->name << " needs " << f;
+      const auto it = system_name.find(f);
+      ASSERT_NE(it, system_name.end()) << level->name << " needs " << f << ", new to this test";
+      has_all = has_all && flags.count(it->second) > 0;
+    }
+    EXPECT_EQ(bukvoplet::detail::RunsHere(*level), has_all) << level->name;
+  }
+  EXPECT_TRUE(bukvoplet::detail::RunsHere(testing_levels::Scalar()));
+  EXPECT_EQ(bukvoplet::detail::Available().back(), &testing_levels::Scalar());
 }
 
 TEST(FastPathLeads, BeginTheCodePointsItExpects) {

@@ -5,6 +5,7 @@
 // run that turns out not to be trailing is handed on in pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -13,7 +14,10 @@
 
 #include "bukvoplet/text.h"
 #include "held_blanks.h"
+#include "masker.h"
 #include "oracle.h"
+#include "segmenters.h"
+#include "views.h"
 
 namespace {
 
@@ -216,6 +220,40 @@ TEST(HeldBlanks, LongRunsInTextMatchTheReference) {
 
 // A long run that turns out not to be trailing is handed on in pieces of
 // about the limit, not gathered whole.
+// Behind a word, the engine holds blank lines as they come or, with line
+// breaks read as one, each break as CR LF: indented empty lines, whatever
+// their breaks, then repeat a unit that is counted.
+TEST(HeldBlanks, BlankLinesBehindAWordAreCountedWhenTheirBreaksAreReadAsOne) {
+  namespace detail = bukvoplet::detail;
+  using View = detail::CapitalsView;
+  constexpr std::size_t kRun = std::size_t{8} << 20;
+  constexpr std::size_t kConstant = std::size_t{256} << 10;
+  const struct {
+    std::string unit;
+    bool unify;
+    std::size_t most;
+  } cases[] = {
+      {"  \n", true, kConstant},         {"  \r", true, kConstant},
+      {"  \r\n", true, kConstant},       {"\n", true, kConstant},
+      {"\r", true, kConstant},           {"\r\r\n", true, kConstant},
+      {"  \r\n", false, kConstant},      {"\n", false, kConstant},
+      {"  \n", false, kRun + kConstant},  // three bytes: held as they come
+  };
+  for (const auto& c : cases) {
+    View view;
+    std::string out;
+    view.out = &out;
+    detail::Masker<View> masker(view, nullptr, c.unify);
+    detail::Utf8Segmenter<detail::Masker<View>> segmenter(masker, c.unify, nullptr);
+    const std::string text = "a" + Repeat(c.unit, kRun);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t at = 0; at < text.size(); at += 1 << 16)
+      segmenter.Feed(p + at, p + std::min(text.size(), at + (1 << 16)));
+    EXPECT_LE(masker.held().Footprint(), c.most)
+        << "runs of \"" << c.unit << "\", unify " << c.unify;
+  }
+}
+
 TEST(HeldBlanks, ALongRunIsPassedOnInPieces) {
   constexpr std::size_t kLimit = std::size_t{64} << 10;
   const std::string text = "Ab" + Repeat("\t ", std::size_t{4} << 20) + "Cd";

@@ -55,16 +55,19 @@ TEST(Unicode, LatinLookAlikes) {
 
 TEST(Unicode, Folds) {
   struct {
-    char32_t cp, pre_reform, letter;
+    char32_t cp, pre_reform, as_print, letter;
   } cases[] = {
-      {U'і', U'и', U'и'}, {U'І', U'И', U'и'}, {U'ѣ', U'е', U'е'}, {U'Ѣ', U'Е', U'е'},
-      {U'ѳ', U'ф', U'ф'}, {U'Ѳ', U'Ф', U'ф'}, {U'ѵ', U'и', U'и'}, {U'Ѵ', U'И', U'и'},
-      {U'Ё', U'Ё', U'е'}, {U'й', U'й', U'и'}, {U'Ж', U'Ж', U'ж'}, {U'É', U'É', U'e'},
-      {U'i', U'i', U'i'}, {U'7', U'7', U'7'},
+      {U'і', U'и', U'и', U'и'}, {U'І', U'И', U'И', U'и'}, {U'ѣ', U'е', U'е', U'е'},
+      {U'Ѣ', U'Е', U'Е', U'е'}, {U'ѳ', U'ф', U'ф', U'ф'}, {U'Ѳ', U'Ф', U'Ф', U'ф'},
+      {U'ѵ', U'и', U'и', U'и'}, {U'Ѵ', U'И', U'И', U'и'}, {U'Ё', U'Ё', U'Е', U'е'},
+      {U'ё', U'ё', U'е', U'е'}, {U'й', U'й', U'и', U'и'}, {U'Й', U'Й', U'И', U'и'},
+      {U'Ж', U'Ж', U'Ж', U'ж'}, {U'É', U'É', U'É', U'e'}, {U'ѓ', U'ѓ', U'ѓ', U'г'},
+      {U'i', U'i', U'i', U'i'}, {U'7', U'7', U'7', U'7'},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<unsigned>(c.cp));
     EXPECT_EQ(unicode::FoldPreReform(c.cp), c.pre_reform);
+    EXPECT_EQ(unicode::FoldAsPrint(c.cp), c.as_print);
     EXPECT_EQ(unicode::FoldLetter(c.cp), c.letter);
   }
 }

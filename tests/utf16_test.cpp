@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bukvoplet/utf16.h"
-#include "levels.h"
+#include "each_level.h"
 #include "utf16_encode.h"
 
 namespace {

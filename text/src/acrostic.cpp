@@ -102,9 +102,8 @@ struct Held {
 };
 
 // The reader behind LineLetters; it can also give every letter as it is
-// found, for LettersOf. UTF-8 and WTF-8 come to it as characters from the
-// core's segmenter (segmenters.h), with every line break made CR LF; in
-// Windows-1251 every byte is a character, read here.
+// found, for LettersOf. The text comes to it as characters from the core's
+// segmenter in its encoding (segmenters.h), every line break read as one.
 class Reader {
  public:
   using Sink = LineLetters::Sink;
@@ -117,9 +116,7 @@ class Reader {
         count_letters_(count),
         tables_(Tables()),
         each_letter_(each_letter),
-        characters_(encoding) {
-    characters_.Start(*this);
-  }
+        characters_(encoding, *this) {}
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
@@ -138,14 +135,9 @@ class Reader {
   void Read(std::string_view chunk, const Sink& sink) {
     sink_ = &sink;
     const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
-    const auto* const end = p + chunk.size();
-    if (encoding_ == Encoding::Cp1251) {
-      FeedCp1251(p, end);
-    } else {
-      chunk_ = chunk;
-      characters_.Feed(p, end);
-      chunk_ = {};
-    }
+    chunk_ = chunk;
+    characters_.Feed(p, p + chunk.size());
+    chunk_ = {};
     first_.Keep();
     last_.Keep();
     nth_letter_.Keep();
@@ -172,11 +164,10 @@ class Reader {
   static constexpr bool kFast = false;
   void Char(const char* p, std::size_t n, detail::Kind k) {
     switch (k) {
-      case detail::kLF:  // every line break comes as CR LF
+      case detail::kBreak:  // every line break comes read as one
         EndLine();
         ++line_;
         return;
-      case detail::kCR:
       case detail::kSpace:
       case detail::kOtherBlank:
         EndWord();
@@ -184,18 +175,22 @@ class Reader {
       default:
         break;
     }
-    const std::uint8_t flags = tables_.Flags(FirstCodePoint(p, n));
+    const std::uint8_t flags = encoding_ == Encoding::Cp1251
+                                   ? tables_.cp1251[static_cast<unsigned char>(*p)]
+                                   : tables_.Flags(FirstCodePoint(p, n));
     const bool in_chunk = p >= chunk_.data() && p < chunk_.data() + chunk_.size();
     Character(flags, std::string_view(p, n), !in_chunk);
   }
-  // Characters of one code point each, ASCII or of two bytes.
+  // Characters of one code point each, none of them CR or LF: ASCII or of
+  // two bytes in UTF-8, any bytes in Windows-1251.
   static constexpr bool kSimpleRuns = true;
   void SimpleRun(const unsigned char* p, const unsigned char* end) {
+    if (encoding_ == Encoding::Cp1251) return Cp1251LinePart(p, end);
     while (p < end) {
       std::size_t n = 1;
       char32_t cp = *p;
       if (cp >= 0x80) {
-        cp = (char32_t{p[0] & 0x1Fu} << 6) | (p[1] & 0x3Fu);
+        cp = utf8::DecodeTwo(p[0], p[1]);
         n = 2;
       }
       Character(tables_.bmp[cp], View(p, n), false);
@@ -213,31 +208,32 @@ class Reader {
   // The core's segmenter in the input's encoding, reading for this reader.
   class Characters {
    public:
-    explicit Characters(Encoding encoding) : encoding_(encoding) {}
-    void Start(Reader& reader) {
-      if (encoding_ == Encoding::Wtf8)
-        wtf8_reader_ = std::make_unique<detail::Wtf8Segmenter<Reader>>(reader, true, nullptr);
-      else if (encoding_ == Encoding::Utf8)
-        utf8_reader_ = std::make_unique<detail::Utf8Segmenter<Reader>>(reader, true, nullptr);
+    Characters(Encoding encoding, Reader& reader) {
+      if (encoding == Encoding::Wtf8)
+        wtf8_ = std::make_unique<detail::Wtf8Segmenter<Reader>>(reader, true, nullptr);
+      else if (encoding == Encoding::Utf8)
+        utf8_ = std::make_unique<detail::Utf8Segmenter<Reader>>(reader, true, nullptr);
+      else
+        cp1251_ = std::make_unique<detail::Cp1251Segmenter<Reader>>(reader, true, nullptr);
     }
     void Feed(const unsigned char* p, const unsigned char* end) {
-      if (wtf8_reader_) wtf8_reader_->Feed(p, end);
-      if (utf8_reader_) utf8_reader_->Feed(p, end);
+      if (utf8_) utf8_->Feed(p, end);
+      if (wtf8_) wtf8_->Feed(p, end);
+      if (cp1251_) cp1251_->Feed(p, end);
     }
     void Finish() {
-      if (wtf8_reader_) wtf8_reader_->Finish();
-      if (utf8_reader_) utf8_reader_->Finish();
+      if (utf8_) utf8_->Finish();
+      if (wtf8_) wtf8_->Finish();
+      if (cp1251_) cp1251_->Finish();
     }
     std::int64_t FirstInvalidOffset() const {
-      return wtf8_reader_   ? wtf8_reader_->FirstInvalidOffset()
-             : utf8_reader_ ? utf8_reader_->FirstInvalidOffset()
-                            : -1;
+      return utf8_ ? utf8_->FirstInvalidOffset() : wtf8_ ? wtf8_->FirstInvalidOffset() : -1;
     }
 
    private:
-    Encoding encoding_;
-    std::unique_ptr<detail::Utf8Segmenter<Reader>> utf8_reader_;
-    std::unique_ptr<detail::Wtf8Segmenter<Reader>> wtf8_reader_;
+    std::unique_ptr<detail::Utf8Segmenter<Reader>> utf8_;
+    std::unique_ptr<detail::Wtf8Segmenter<Reader>> wtf8_;
+    std::unique_ptr<detail::Cp1251Segmenter<Reader>> cp1251_;
   };
 
   // The first code point of a character that the segmenter hands on; an
@@ -245,53 +241,20 @@ class Reader {
   // which is no letter and no blank.
   static char32_t FirstCodePoint(const char* p, std::size_t n) {
     const auto* b = reinterpret_cast<const unsigned char*>(p);
-    if (b[0] < 0x80) return b[0];
-    if (n == 1) return 0xFFFF;
-    // The segmenter has checked the sequence: its lead byte says its length.
-    if (b[0] < 0xE0) return (char32_t{b[0] & 0x1Fu} << 6) | (b[1] & 0x3Fu);
-    if (b[0] < 0xF0)
-      return (char32_t{b[0] & 0x0Fu} << 12) | (char32_t{b[1] & 0x3Fu} << 6) | (b[2] & 0x3Fu);
-    return (char32_t{b[0] & 0x07u} << 18) | (char32_t{b[1] & 0x3Fu} << 12) |
-           (char32_t{b[2] & 0x3Fu} << 6) | (b[3] & 0x3Fu);
+    char32_t cp = 0;
+    return utf8::Decode<true>(b, b + n, cp) > 0 ? cp : 0xFFFF;
   }
 
   static std::string_view View(const unsigned char* p, std::size_t n) {
     return {reinterpret_cast<const char*>(p), n};
   }
 
-  void FeedCp1251(const unsigned char* p, const unsigned char* end) {
-    while (p < end) {
-      const unsigned char* const e = LineEnd(p, end);
-      if (p < e) {
-        after_cr_ = false;
-        Cp1251LinePart(p, e);
-        p = e;
-      }
-      if (p == end) break;
-      const unsigned char b = *p++;
-      if (b == '\n' && after_cr_) {
-        after_cr_ = false;  // the LF of a CR LF
-        continue;
-      }
-      after_cr_ = b == '\r';
-      EndLine();
-      ++line_;
-    }
-  }
-
-  // Where the line that `p` is in ends: its CR or LF, or `end`.
-  static const unsigned char* LineEnd(const unsigned char* p, const unsigned char* end) {
-    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    const auto* e = lf != nullptr ? static_cast<const unsigned char*>(lf) : end;
-    const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(e - p));
-    return cr != nullptr ? static_cast<const unsigned char*>(cr) : e;
-  }
-
   // The part [p, e) of a line in a Windows-1251 chunk. Its characters are
   // looked at one by one only until the first and the N-th letter, and the
   // words they are in, are known; of the rest only the last letter and its
   // word, found from the end, count (and the letters, when asked).
-  void Cp1251LinePart(const unsigned char* p, const unsigned char* const e) {
+  // Inlined into SimpleRun: so the reader runs faster, in UTF-8 too (bench/acrostic_bench).
+  [[gnu::always_inline]] void Cp1251LinePart(const unsigned char* p, const unsigned char* const e) {
     const auto& flags = tables_.cp1251;
     const bool every = each_letter_ != nullptr;
     for (; p < e && (every || count_ == 0 || count_ < nth_ ||
@@ -405,7 +368,6 @@ class Reader {
   // other than blanks.
   bool marks_between_ = false;
   Held first_, last_, nth_letter_;
-  bool after_cr_ = false;  // Windows-1251: the last byte was a CR, so an LF now ends no line
 
   // The word being read: a run of letters with no other character between.
   bool in_word_ = false;
@@ -520,17 +482,11 @@ std::string LetterKey(std::string_view letter, Encoding encoding, bool fold) {
     // Marks that composition leaves apart (a stress mark on a Cyrillic
     // vowel, say) are not part of the letter.
     if (!first) {
-      const utf8proc_category_t c = utf8proc_category(cp);
-      if (c == UTF8PROC_CATEGORY_MN || c == UTF8PROC_CATEGORY_MC || c == UTF8PROC_CATEGORY_ME)
-        continue;
+      if (unicode::IsMark(static_cast<char32_t>(cp))) continue;
     }
     first = false;
-    if (fold) {
-      if (cp == 0x0451) cp = 0x0435;  // ё as е
-      if (cp == 0x0439) cp = 0x0438;  // й as и
-      cp = static_cast<utf8proc_int32_t>(unicode::FoldPreReform(static_cast<char32_t>(cp)));
-    }
-    utf8::Append(key, static_cast<char32_t>(cp));
+    const auto letter = static_cast<char32_t>(cp);
+    utf8::Append(key, fold ? unicode::FoldAsPrint(letter) : letter);
   }
   std::free(mapped);
   return key;

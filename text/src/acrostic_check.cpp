@@ -163,7 +163,8 @@ class Aligner {
       // as well (so extra symbols come last), and a missing one only when
       // it does better than both.
       Cost diagonal = kFar, up = kFar, left = kFar;
-      if (i > i0 && j > j0 && inside(i - 1, j - 1)) diagonal = at(i - 1, j - 1) + Change(i - 1, j - 1);
+      if (i > i0 && j > j0 && inside(i - 1, j - 1))
+        diagonal = at(i - 1, j - 1) + Change(i - 1, j - 1);
       if (i > i0 && inside(i - 1, j)) up = at(i - 1, j) + 1;
       if (j > j0 && inside(i, j - 1)) left = at(i, j - 1) + 1;
       if (up <= diagonal && up <= left) {

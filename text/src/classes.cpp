@@ -5,6 +5,7 @@
 
 #include "bukvoplet/cp1251.h"
 #include "bukvoplet/unicode.h"
+#include "utf8.h"
 
 namespace bukvoplet::detail {
 namespace {
@@ -23,14 +24,10 @@ Tables Build() {
     t.cp1251[b] = KindOfCodePoint(cp, CodePointFlagsSlow(cp));
   }
   for (unsigned pair = 0; pair < 65536; ++pair) {
-    const unsigned b0 = pair & 0xFF, b1 = pair >> 8;
+    const unsigned char bytes[2] = {static_cast<unsigned char>(pair & 0xFF),
+                                    static_cast<unsigned char>(pair >> 8)};
     char32_t cp;
-    if (b0 < 0x80)
-      cp = b0;
-    else if (b0 >= 0xC2 && b0 <= 0xDF && b1 >= 0x80 && b1 <= 0xBF)
-      cp = ((b0 & 0x1F) << 6) | (b1 & 0x3F);
-    else
-      continue;
+    if (utf8::Decode(bytes, bytes + 2, cp) <= 0) continue;  // no code point of one or two bytes
     if (t.flags[cp] & kCapitalFlag)
       t.capital_pair[pair / 8] |= static_cast<std::uint8_t>(1 << (pair % 8));
   }

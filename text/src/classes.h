@@ -12,8 +12,9 @@ namespace bukvoplet::detail {
 // What the operations need to know of one character.
 enum Kind : std::uint8_t {
   kSpace,  // word separators, all blank ...
-  kCR,
+  kCR,     // CR and LF as they come,
   kLF,
+  kBreak,       // or a line break read as one (LineBreaks, segmenters.h)
   kOtherBlank,  // ... blank but not a separator: U+0000..U+001F but CR, LF
   kStar,        // the mask character '*'
   kCapital,     // lowercasing changes it
@@ -21,7 +22,7 @@ enum Kind : std::uint8_t {
 };
 
 constexpr bool IsBlank(Kind k) { return k <= kOtherBlank; }
-constexpr bool IsSeparator(Kind k) { return k <= kLF; }
+constexpr bool IsSeparator(Kind k) { return k <= kBreak; }
 
 // Code point flags.
 enum : std::uint8_t {

@@ -55,8 +55,6 @@ class HeldBlanks {
       repeats_.clear();
   }
 
-  void Push(unsigned char b) { Append(&b, 1); }
-
   void Append(const unsigned char* p, std::size_t n) {
     size_ += n;
     const unsigned char* const end = p + n;
@@ -279,8 +277,8 @@ class HeldBlanks {
   std::size_t stored_from_ = 0, stored_to_ = 0;
   bool store_failed_ = false;
   mutable std::unique_ptr<unsigned char[]> scratch_;  // a stored block read back
-  unsigned char* block_ = nullptr;  // where the next byte goes,
-  std::size_t block_left_ = 0;      // and the room left in its block
+  unsigned char* block_ = nullptr;                    // where the next byte goes,
+  std::size_t block_left_ = 0;                        // and the room left in its block
   std::vector<Repeat> repeats_;
   Repeat repeat_;  // the stretch being counted, if repeating_
   bool repeating_ = false;

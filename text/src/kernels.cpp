@@ -17,33 +17,63 @@ extern const Kernels kLevelScalar;
 
 namespace {
 
+// An instruction set a level may name, with its question to the processor.
+struct Feature {
+  std::string_view name;
+  bool (*present)();
+};
+
 #if defined(__x86_64__) || defined(__i386__)
 constexpr std::array<const Kernels*, 5> kLevels = {&kLevelAvx512Vbmi2, &kLevelAvx512Bw, &kLevelAvx2,
                                                    &kLevelSsse3, &kLevelScalar};
+
+// __builtin_cpu_supports takes only a literal. For AVX-512 it also asks
+// whether the system saves its registers.
+#define BUKVOPLET_FEATURE(f)                         \
+  Feature {                                          \
+    f, [] { return __builtin_cpu_supports(f) != 0; } \
+  }
+constexpr Feature kFeatures[] = {
+    BUKVOPLET_FEATURE("popcnt"),      BUKVOPLET_FEATURE("ssse3"),    BUKVOPLET_FEATURE("avx2"),
+    BUKVOPLET_FEATURE("avx512f"),     BUKVOPLET_FEATURE("avx512bw"), BUKVOPLET_FEATURE("bmi2"),
+    BUKVOPLET_FEATURE("avx512vbmi2"),
+};
+#undef BUKVOPLET_FEATURE
+
+const Feature* FeatureNamed(std::string_view name) {
+  for (const Feature& f : kFeatures)
+    if (f.name == name) return &f;
+  return nullptr;
+}
 #else
 constexpr std::array<const Kernels*, 1> kLevels = {&kLevelScalar};
+
+const Feature* FeatureNamed(std::string_view) { return nullptr; }
 #endif
 
 }  // namespace
 
 std::span<const Kernels* const> AllLevels() { return kLevels; }
 
-bool RunsHere(const Kernels& k) {
+bool IsKnownFeature(std::string_view feature) { return FeatureNamed(feature) != nullptr; }
+
+std::vector<std::string_view> MissingFeatures(const Kernels& k) {
 #if defined(__x86_64__) || defined(__i386__)
-  // Every level above scalar counts bits with POPCNT.
-  if (&k != &kLevelScalar && !__builtin_cpu_supports("popcnt")) return false;
-  // AVX-512 also needs the system to save its registers, which
-  // __builtin_cpu_supports checks as well.
-  if (&k == &kLevelAvx512Vbmi2)
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
-  if (&k == &kLevelAvx512Bw)
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  if (&k == &kLevelAvx2) return __builtin_cpu_supports("avx2");
-  if (&k == &kLevelSsse3) return __builtin_cpu_supports("ssse3");
+  __builtin_cpu_init();  // in case this runs before the constructors do
 #endif
-  return &k == &kLevelScalar;
+  std::vector<std::string_view> missing;
+  std::string_view rest = k.features;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view name = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    const Feature* f = FeatureNamed(name);
+    if (!f || !f->present()) missing.push_back(name);
+  }
+  return missing;
 }
+
+bool RunsHere(const Kernels& k) { return MissingFeatures(k).empty(); }
 
 std::vector<const Kernels*> Available() {
   std::vector<const Kernels*> levels;

@@ -7,7 +7,10 @@
 // level_<name>.cpp, which names the level and its instruction sets and
 // includes level.inc: the bodies shared by all levels (classify.inc,
 // write_window.inc, utf16_encode.inc), built for those instruction sets by
-// function attributes, choose their code with BUKVOPLET_LEVEL.
+// function attributes, choose their code with BUKVOPLET_LEVEL. A level's
+// list of instruction sets is stated once, in its file: it makes both the
+// target attribute of its code and the test of whether this processor runs
+// it.
 //
 // The level in use is the best this processor runs, unless the environment
 // variable BUKVOPLET_KERNELS names another one it runs (to compare levels,
@@ -33,9 +36,10 @@
 namespace bukvoplet::detail {
 
 struct Kernels {
-  // As BUKVOPLET_KERNELS names it, and what it needs of the processor.
+  // As BUKVOPLET_KERNELS names it, and the instruction sets it needs, as
+  // its target attribute names them: comma separated, "" for none.
   std::string_view name;
-  std::string_view needs;
+  std::string_view features;
   // Classification of a window, in UTF-8 or the code page; with `upper`
   // for the capitals (see window.h).
   fast::ClassifyFn classify_utf8, classify_cp1251, classify_utf8_upper, classify_cp1251_upper;
@@ -47,8 +51,14 @@ struct Kernels {
 
 // Every level built into the program, best first.
 std::span<const Kernels* const> AllLevels();
-// Whether this processor (and its system) runs `k`.
+// The instruction sets `k` needs that this processor (and its system) does
+// not have, in the order `k` names them; a name the program cannot ask the
+// processor about counts as missing.
+std::vector<std::string_view> MissingFeatures(const Kernels& k);
+// Whether this processor (and its system) runs `k`: it has all it needs.
 bool RunsHere(const Kernels& k);
+// Whether the processor can be asked about the instruction set `feature`.
+bool IsKnownFeature(std::string_view feature);
 // The levels this processor runs, best first; the last is scalar.
 std::vector<const Kernels*> Available();
 // The level in use: the one BUKVOPLET_KERNELS names, if this processor

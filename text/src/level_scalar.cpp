@@ -3,8 +3,7 @@
 #include "kernels.h"
 
 #define BUKVOPLET_LEVEL BUKVOPLET_LEVEL_SCALAR
-#define BUKVOPLET_LEVEL_TARGET ""
+#define BUKVOPLET_LEVEL_FEATURES ""
 #define BUKVOPLET_LEVEL_KERNELS kLevelScalar
 #define BUKVOPLET_LEVEL_NAME "scalar"
-#define BUKVOPLET_LEVEL_NEEDS "nothing beyond the baseline"
 #include "level.inc"

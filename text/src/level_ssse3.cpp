@@ -3,8 +3,7 @@
 #include "kernels.h"
 
 #define BUKVOPLET_LEVEL BUKVOPLET_LEVEL_SSSE3
-#define BUKVOPLET_LEVEL_TARGET "ssse3,popcnt"
+#define BUKVOPLET_LEVEL_FEATURES "ssse3,popcnt"
 #define BUKVOPLET_LEVEL_KERNELS kLevelSsse3
 #define BUKVOPLET_LEVEL_NAME "ssse3"
-#define BUKVOPLET_LEVEL_NEEDS "SSSE3 and POPCNT (x86-64-v2)"
 #include "level.inc"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The first stage of the engine (pipeline.h): bytes to characters, in each
-// encoding, and the line breaks read as they come or as one CR LF each.
+// The first stage of the engine (engine.h): bytes to characters, in each
+// encoding, and the line breaks read as they come or each as one.
 // Stretches of simple text go to the fast path (fast_path.h) instead.
 #ifndef BUKVOPLET_SEGMENTERS_H
 #define BUKVOPLET_SEGMENTERS_H
@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "classes.h"
@@ -17,8 +18,12 @@
 
 namespace bukvoplet::detail {
 
-// Reads CR LF, lone CR and lone LF each as one CR LF when asked to;
-// otherwise passes CR and LF on as they come.
+// The line-break contract of the engine, for both its paths: when asked to,
+// CR LF, a lone CR and a lone LF are each read as one line break, a
+// separator of its own (kBreak), handed on as CR LF (and held so among
+// blanks); otherwise CR and LF are handed on as they come (kCR, kLF). The
+// fast path reads them the same way (fast::Runner), so that the views see
+// line breaks in one form or the other, never work it out themselves.
 template <class Next>
 class LineBreaks {
  public:
@@ -30,12 +35,11 @@ class LineBreaks {
       return;
     }
     if (c == '\n' && after_cr_) {
-      after_cr_ = false;
+      after_cr_ = false;  // the LF of a CR LF: read with its CR
       return;
     }
     after_cr_ = (c == '\r');
-    next_.Char("\r", 1, kCR);
-    next_.Char("\n", 1, kLF);
+    next_.Char("\r\n", 2, kBreak);
   }
   // Any character but CR and LF.
   void Other() { after_cr_ = false; }
@@ -68,7 +72,7 @@ template <class Next>
 class Cp1251Segmenter {
  public:
   Cp1251Segmenter(Next& next, bool unify, const Kernels* kernels)
-      : next_(next), breaks_(next, unify), fast_(kernels != nullptr), runner_(kernels) {}
+      : next_(next), breaks_(next, unify), fast_(kernels != nullptr), runner_(kernels, unify) {}
 
   void Feed(const unsigned char* p, const unsigned char* end) {
     const Tables& tables = GetTables();
@@ -77,11 +81,24 @@ class Cp1251Segmenter {
     for (; p < end; ++p) {
       if constexpr (Next::kFast) {
         if (fast_ && p >= retry_from && next_.ReadyForRun() && !IsBlank(kinds[*p])) {
-          const auto r = runner_.Run(next_, tables, *next_.sink().out, p, end);
+          const auto r = runner_.Run(next_, tables, *next_.view().out, p, end);
           retry_from = r.retry_from;
           p = r.stopped;
           if (p == end) break;
         }
+      }
+      if constexpr (Next::kSimpleRuns) {
+        // Every byte is a character of its own: all up to the next CR or
+        // LF go on at once, blanks among them.
+        const unsigned char* const q = LineBreakOrEnd(p, end);
+        if (q != p) {
+          breaks_.Other();
+          next_.SimpleRun(p, q);
+          p = q;
+          if (p == end) break;
+        }
+        breaks_.CrOrLf(static_cast<char>(*p));
+        continue;
       }
       const Kind k = kinds[*p];
       if (IsBlank(k)) {  // the high half holds no blank
@@ -99,6 +116,14 @@ class Cp1251Segmenter {
   std::int64_t FirstInvalidOffset() const { return -1; }
 
  private:
+  // The first CR or LF from p, or end.
+  static const unsigned char* LineBreakOrEnd(const unsigned char* p, const unsigned char* end) {
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const auto* e = lf != nullptr ? static_cast<const unsigned char*>(lf) : end;
+    const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(e - p));
+    return cr != nullptr ? static_cast<const unsigned char*>(cr) : e;
+  }
+
   Next& next_;
   LineBreaks<Next> breaks_;
   bool fast_;
@@ -112,7 +137,7 @@ template <class Next, bool kWtf8>
 class UnicodeSegmenter {
  public:
   UnicodeSegmenter(Next& next, bool unify, const Kernels* kernels)
-      : next_(next), breaks_(next, unify), fast_(kernels != nullptr), runner_(kernels) {}
+      : next_(next), breaks_(next, unify), fast_(kernels != nullptr), runner_(kernels, unify) {}
 
   void Feed(const unsigned char* begin, const unsigned char* end) {
     tables_ = &GetTables();
@@ -123,7 +148,7 @@ class UnicodeSegmenter {
       if constexpr (Next::kFast) {
         if (fast_ && p >= retry_from && FastPathFits(*p)) {
           EndCluster();  // certain: both it and what follows are simple
-          const auto r = runner_.Run(next_, *tables_, *next_.sink().out, p, end);
+          const auto r = runner_.Run(next_, *tables_, *next_.view().out, p, end);
           retry_from = r.retry_from;
           p = r.stopped;
           if (p == end) break;

@@ -2,10 +2,10 @@
 #include "bukvoplet/text.h"
 
 #include "byte_order_mark.h"
+#include "engine.h"
 #include "masker.h"
-#include "pipeline.h"
 #include "segmenters.h"
-#include "sinks.h"
+#include "views.h"
 
 namespace bukvoplet {
 
@@ -13,11 +13,11 @@ namespace {
 
 using namespace detail;
 
-template <class Sink, template <class> class Segmenter>
-class Pipeline final : public Stream::Impl {
+template <class View, template <class> class Segmenter>
+class Engine final : public Stream::Impl {
  public:
-  Pipeline(Sink sink, bool unify, const Kernels* kernels)
-      : sink_(sink), masker_(sink_, &limit_), segmenter_(masker_, unify, kernels) {}
+  Engine(View view, bool unify, const Kernels* kernels)
+      : view_(view), masker_(view_, &limit_, unify), segmenter_(masker_, unify, kernels) {}
 
   void SetOutputLimit(std::size_t bytes, std::function<void(std::string&)> take) override {
     limit_ = {bytes, std::move(take)};
@@ -27,7 +27,7 @@ class Pipeline final : public Stream::Impl {
   }
 
   void Feed(std::string_view chunk, std::string& out) override {
-    sink_.out = &out;
+    view_.out = &out;
     if (mark_.Open()) {
       std::string_view held;
       chunk = mark_.Take(chunk, held);
@@ -36,10 +36,10 @@ class Pipeline final : public Stream::Impl {
     FeedSegmenter(chunk);
   }
   void Finish(std::string& out) override {
-    sink_.out = &out;
+    view_.out = &out;
     if (mark_.Open()) FeedSegmenter(mark_.Flush());
     segmenter_.Finish();
-    sink_.Finish();
+    view_.Finish();
   }
   std::int64_t FirstInvalidOffset() const override {
     const std::int64_t at = segmenter_.FirstInvalidOffset();
@@ -55,33 +55,32 @@ class Pipeline final : public Stream::Impl {
   }
 
   ByteOrderMark mark_ = ByteOrderMark::None();
-  Sink sink_;
+  View view_;
   OutputLimit limit_;
-  Masker<Sink> masker_;
-  Segmenter<Masker<Sink>> segmenter_;
+  Masker<View> masker_;
+  Segmenter<Masker<View>> segmenter_;
 };
 
-template <class Sink, template <class> class Segmenter>
-std::unique_ptr<Stream::Impl> MakePipeline(Sink sink, bool unify, bool mark,
-                                           const Kernels* kernels) {
-  auto pipeline = std::make_unique<Pipeline<Sink, Segmenter>>(sink, unify, kernels);
-  if (mark) pipeline->SkipByteOrderMark();
-  return pipeline;
+template <class View, template <class> class Segmenter>
+std::unique_ptr<Stream::Impl> MakeEngine(View view, bool unify, bool mark, const Kernels* kernels) {
+  auto engine = std::make_unique<Engine<View, Segmenter>>(view, unify, kernels);
+  if (mark) engine->SkipByteOrderMark();
+  return engine;
 }
 
-template <class Sink>
-std::unique_ptr<Stream::Impl> MakePipeline(Sink sink, const StreamOptions& o,
-                                           const Kernels* kernels) {
+template <class View>
+std::unique_ptr<Stream::Impl> MakeEngine(View view, const StreamOptions& o,
+                                         const Kernels* kernels) {
   const bool unify = o.unify_line_breaks, mark = o.skip_byte_order_mark;
   switch (o.encoding) {
     case Encoding::Cp1251:
-      return MakePipeline<Sink, Cp1251Segmenter>(sink, unify, mark, kernels);
+      return MakeEngine<View, Cp1251Segmenter>(view, unify, mark, kernels);
     case Encoding::Wtf8:
-      return MakePipeline<Sink, Wtf8Segmenter>(sink, unify, mark, kernels);
+      return MakeEngine<View, Wtf8Segmenter>(view, unify, mark, kernels);
     case Encoding::Utf8:
       break;
   }
-  return MakePipeline<Sink, Utf8Segmenter>(sink, unify, mark, kernels);
+  return MakeEngine<View, Utf8Segmenter>(view, unify, mark, kernels);
 }
 
 }  // namespace
@@ -89,19 +88,14 @@ std::unique_ptr<Stream::Impl> MakePipeline(Sink sink, const StreamOptions& o,
 std::unique_ptr<Stream::Impl> detail::MakeImpl(Operation op, const StreamOptions& o,
                                                const Kernels* kernels) {
   switch (op) {
-    case Operation::ExtractInitials: {
-      InitialsSink sink;
-      sink.unify_line_breaks = o.unify_line_breaks;
-      return MakePipeline(sink, o, kernels);
-    }
+    case Operation::ExtractInitials:
+      return MakeEngine(InitialsView{}, o, kernels);
     case Operation::ExtractCapitalInitials:
-      return MakePipeline(CapitalsSink{}, o, kernels);
+      return MakeEngine(CapitalsView{}, o, kernels);
     case Operation::MaskWordTails:
       break;
   }
-  MaskSink sink;
-  sink.unify_line_breaks = o.unify_line_breaks;
-  return MakePipeline(sink, o, kernels);
+  return MakeEngine(MaskView{}, o, kernels);
 }
 
 std::unique_ptr<Stream::Impl> detail::MakeImpl(Operation op, const StreamOptions& o, bool fast) {
@@ -143,7 +137,7 @@ void Stream::SetBlankStore(std::size_t memory, BlankStore* store) {
 }
 
 std::string TrimBlanks(std::string_view text, Encoding encoding) {
-  return Run(MakePipeline(TrimSink{}, StreamOptions{encoding, false}, nullptr), text, text.size());
+  return Run(MakeEngine(TrimView{}, StreamOptions{encoding, false}, nullptr), text, text.size());
 }
 
 std::string Apply(Operation operation, std::string_view text, Encoding encoding) {

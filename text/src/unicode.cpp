@@ -73,6 +73,21 @@ char32_t FoldPreReform(char32_t cp) {
   return cp;
 }
 
+char32_t FoldAsPrint(char32_t cp) {
+  switch (cp) {
+    case U'ё':
+      return U'е';
+    case U'Ё':
+      return U'Е';
+    case U'й':
+      return U'и';
+    case U'Й':
+      return U'И';
+    default:
+      return FoldPreReform(cp);
+  }
+}
+
 char32_t FoldLetter(char32_t cp) {
   const auto lower = static_cast<utf8proc_int32_t>(ToLower(cp));
   utf8proc_int32_t parts[8];

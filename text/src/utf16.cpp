@@ -50,7 +50,7 @@ std::size_t detail::AppendUtf16(std::string_view text, bool more, std::u16string
     }
     // Two-byte sequences (Latin, Greek, Cyrillic) are most of the rest.
     if (*p >= 0xC2 && *p <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-      *o++ = static_cast<char16_t>(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+      *o++ = static_cast<char16_t>(utf8::DecodeTwo(p[0], p[1]));
       p += 2;
       continue;
     }

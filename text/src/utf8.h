@@ -47,6 +47,12 @@ inline int Decode(const unsigned char* p, const unsigned char* end, char32_t& cp
   return n;
 }
 
+// The code point of a two-byte sequence b0 b1 known to be valid: the fast
+// case of Decode.
+constexpr char32_t DecodeTwo(unsigned char b0, unsigned char b1) {
+  return (char32_t{b0 & 0x1Fu} << 6) | (b1 & 0x3Fu);
+}
+
 // Appends the UTF-8 form of `cp` to `out` (a surrogate gets its WTF-8 form).
 inline void Append(std::string& out, char32_t cp) {
   if (cp < 0x80) {

@@ -31,6 +31,10 @@ struct Window {
 // boundary class: U+00C0..U+02FF and U+0380..U+047F (Latin, Greek,
 // Cyrillic). A test checks this against utf8proc.
 constexpr unsigned char kFastLeads[2][2] = {{0xC3, 0xCB}, {0xCE, 0xD1}};
+constexpr bool IsFastLead(unsigned char b) {
+  return (b >= kFastLeads[0][0] && b <= kFastLeads[0][1]) ||
+         (b >= kFastLeads[1][0] && b <= kFastLeads[1][1]);
+}
 // The lead byte of the combining marks U+0300..U+033F (accents, breve,
 // diaeresis...: how decomposed й and ё, and stress marks, are written). All
 // are of class Extend, so they go on the character before them; the fast

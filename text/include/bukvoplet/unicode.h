@@ -39,7 +39,12 @@ char32_t CyrillicLookAlike(char32_t cp);
 // е, ѳ as ф, ѵ as и (each in its case); any other code point as it is.
 char32_t FoldPreReform(char32_t cp);
 
-// A letter as a reader of acrostics compares it: lowercased, without the
+// A letter as much Russian print writes it: ё as е and й as и, each in its
+// case, and in today's spelling (FoldPreReform); any other code point as it
+// is (é stays é).
+char32_t FoldAsPrint(char32_t cp);
+
+// A letter as the search for hidden acrostics compares it: lowercased, without the
 // marks that go on it (ё as е, й as и) and in today's spelling (FoldPreReform).
 char32_t FoldLetter(char32_t cp);
 

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The last stage of the engine (pipeline.h): what each operation makes of
+// The last stage of the engine (engine.h): what each operation makes of
 // the masker's characters. Every rule of an operation is stated here, in its
-// sink: for the general path, a call per character, and for the sinks the
+// view: for the general path, a call per character, and for the views the
 // fast path takes, again on the bit masks of a block of simple text
 // (fast_path.h), side by side.
 //
-// Each sink writes to *out, which the caller points at its buffer before
+// Line breaks reach a view in the same form on both paths (LineBreaks,
+// segmenters.h): CR and LF as they came (kCR and kLF; Block::cr and
+// Block::lf), or each line break read as one (kBreak; Block::breaks), which
+// the view turns into what its result makes of one.
+//
+// Each view writes to *out, which the caller points at its buffer before
 // every call into the engine.
-#ifndef BUKVOPLET_SINKS_H
-#define BUKVOPLET_SINKS_H
+#ifndef BUKVOPLET_VIEWS_H
+#define BUKVOPLET_VIEWS_H
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +27,7 @@ namespace bukvoplet::detail {
 inline char SeparatorByte(Kind k) { return k == kSpace ? ' ' : k == kCR ? '\r' : '\n'; }
 inline Kind SeparatorKind(unsigned char c) { return c == ' ' ? kSpace : c == '\r' ? kCR : kLF; }
 
-struct TrimSink {
+struct TrimView {
   static constexpr bool kFast = false;  // keeps every character as it is
   std::string* out = nullptr;
   void Separator(Kind k) { out->push_back(SeparatorByte(k)); }
@@ -35,23 +40,14 @@ struct TrimSink {
   void Finish() {}
 };
 
-struct MaskSink {
+struct MaskView {
   std::string* out = nullptr;
-  bool unify_line_breaks = false;
 
-  // Separators stay; with unified line breaks every line break is one LF.
-  // The input then has CR only right before LF (the segmenter reads every
-  // line break as CR LF, and trimming drops whole runs of blanks), so
-  // writing CR LF as LF means dropping the CR.
-  void Separator(Kind k) {
-    if (k == kCR && unify_line_breaks) return;
-    out->push_back(SeparatorByte(k));
-  }
+  // Separators stay as they are, but a line break read as one is written
+  // as LF.
+  void Separator(Kind k) { out->push_back(k == kBreak ? '\n' : SeparatorByte(k)); }
   void Separators(const unsigned char* p, std::size_t n) {
-    if (!unify_line_breaks)
-      out->append(reinterpret_cast<const char*>(p), n);
-    else
-      for (std::size_t i = 0; i < n; ++i) Separator(SeparatorKind(p[i]));
+    out->append(reinterpret_cast<const char*>(p), n);
   }
   // An initial stays as it is; every other character of a word is one '*'.
   void Initial(const char* p, std::size_t n, Kind) { out->append(p, n); }
@@ -67,13 +63,8 @@ struct MaskSink {
   static constexpr bool kFastKeepsMost = true;
   void FastBlock(const fast::Block& f, fast::Kept& k) const {
     k.keep = f.starts | f.sep;
-    k.star = f.chars & ~f.sep & ~f.starts;
-    if (unify_line_breaks) {
-      // The raw line breaks of the text: CR LF is written as LF, and so is
-      // a lone CR.
-      k.keep &= ~f.cr;
-      k.newline = f.cr & ~f.cr_lf;
-    }
+    k.star = f.chars & ~f.sep & ~f.breaks & ~f.starts;
+    k.newline = f.breaks;
   }
   void FastWindow(const fast::Window&, std::size_t, fast::Kept*) const {}
 };
@@ -87,15 +78,16 @@ struct MaskSink {
 // reaches it in one pass, and only the CRs on top of that stack (the ones no
 // other character has covered yet) are still open. The later deletion of
 // '*' and space cannot meet a pair.
-struct InitialsSink {
+struct InitialsView {
   std::string* out = nullptr;
-  bool unify_line_breaks = false;
 
   void Separator(Kind k) {
     if (k == kCR) {
       ++open_crs_;
     } else if (k == kLF && open_crs_ > 0) {
       --open_crs_;  // a CR LF pair: deleted
+    } else if (k == kBreak) {
+      // a line break read as one is a CR LF: deleted, covering nothing
     } else {
       Close();
       if (k == kLF) out->push_back('\n');  // spaces are deleted
@@ -106,7 +98,7 @@ struct InitialsSink {
   }
   void Initial(const char* p, std::size_t n, Kind k) {
     Close();
-    if (k != kStar) out->append(p, n);  // '*' with a mark on it is no mask
+    if (k != kStar) out->append(p, n);  // the mask is deleted; '*' with a mark on it is no mask
   }
   void Masked(const char*, std::size_t) { Close(); }
   void More(const char* p, std::size_t n, bool initial, Kind k) {
@@ -118,11 +110,12 @@ struct InitialsSink {
   static constexpr bool kFastCapitals = false;
   static constexpr bool kFastKeepsMost = false;
   void FastBlock(const fast::Block& f, fast::Kept& k) {
-    k.keep = f.starts & ~f.lone_star;
-    if (unify_line_breaks) return;  // every line break is a CR LF pair: deleted
-    // Raw line breaks. A CR stays unless an LF follows it, and an LF unless
-    // a CR precedes it; but deleting a CR LF with another CR right before
-    // it makes a new pair (CR CR LF LF): that takes the stack.
+    // The initials, but a '*' with nothing going on it, the mask itself.
+    // Line breaks read as one (f.breaks) are deleted.
+    k.keep = f.starts & ~(f.star & f.single_byte);
+    // CR and LF as they come. A CR stays unless an LF follows it, and an LF
+    // unless a CR precedes it; but deleting a CR LF with another CR right
+    // before it makes a new pair (CR CR LF LF): that takes the stack.
     k.keep |= (f.cr & ~f.cr_lf) | (f.lf & ~f.lf_after_cr);
     if (f.cr_lf & f.cr_after_cr) nested_ = true;
   }
@@ -133,8 +126,8 @@ struct InitialsSink {
   }
 
  private:
-  // The stack of Separator() over each run of line breaks in a window: no
-  // CR is open before a window, and the word that follows its last run
+  // The stack of Separator() over each run of CRs and LFs as they come in a
+  // window: no CR is open before a window, and the word that follows its last run
   // closes them.
   void PairLineBreaks(const fast::Window& m, std::size_t done, fast::Kept* kept) {
     std::size_t open = 0, prev = 0;
@@ -176,7 +169,7 @@ struct InitialsSink {
 // The capital initials: the initials that lowercasing changes. Capitals are
 // never separators, masks or line breaks, so the capitals of the initials
 // are the capital initials of the masked text.
-struct CapitalsSink {
+struct CapitalsView {
   std::string* out = nullptr;
   void Separator(Kind) {}
   void Separators(const unsigned char*, std::size_t) {}
@@ -198,4 +191,4 @@ struct CapitalsSink {
 
 }  // namespace bukvoplet::detail
 
-#endif  // BUKVOPLET_SINKS_H
+#endif  // BUKVOPLET_VIEWS_H

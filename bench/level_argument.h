@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Choosing the instruction-set level of the core for a benchmark run, to see
 // what a processor without the best one would do.
-#ifndef BUKVOPLET_BENCH_LEVELS_H
-#define BUKVOPLET_BENCH_LEVELS_H
+#ifndef BUKVOPLET_BENCH_LEVEL_ARGUMENT_H
+#define BUKVOPLET_BENCH_LEVEL_ARGUMENT_H
 
 #include <cstdio>
 #include <cstdlib>

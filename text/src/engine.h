@@ -2,25 +2,25 @@
 // The streaming engine behind the operations.
 //
 // Three stages, each a template over the next so that the compiler can
-// inline the whole chain (text.cpp puts them together):
+// inline the whole chain (Engine, in text.cpp, puts them together):
 //
 //   segmenter  bytes -> characters (grapheme clusters, or single bytes);
 //              segmenters.h
 //   Masker     trims blanks and tells initials from the rest of a word;
 //              masker.h
-//   sink       writes the masked text, or reduces it to the initials, or
-//              keeps only the capital initials; sinks.h
+//   view       writes the masked text, or reduces it to the initials, or
+//              keeps only the capital initials; views.h
 //
 // Stretches of simple text skip the segmenter and the masker's character
 // calls: the segmenters hand them to the fast path (fast_path.h), which
-// writes their result from bit masks, as the sink's rules say for a block of
+// writes their result from bit masks, as the view's rules say for a block of
 // them, and hands back at a character boundary.
 //
 // The engine runs with or without its fast path. Without it every character
 // goes through the general path: slower, and the reference the fast path is
 // tested against.
-#ifndef BUKVOPLET_PIPELINE_H
-#define BUKVOPLET_PIPELINE_H
+#ifndef BUKVOPLET_ENGINE_H
+#define BUKVOPLET_ENGINE_H
 
 #include <functional>
 #include <memory>
@@ -53,4 +53,4 @@ std::unique_ptr<Stream::Impl> MakeImpl(Operation op, const StreamOptions& option
 }  // namespace detail
 }  // namespace bukvoplet
 
-#endif  // BUKVOPLET_PIPELINE_H
+#endif  // BUKVOPLET_ENGINE_H

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Tests run once for each instruction-set level built into the core. A
 // level this processor cannot run is skipped, and the test says so.
-#ifndef BUKVOPLET_TESTS_LEVELS_H
-#define BUKVOPLET_TESTS_LEVELS_H
+#ifndef BUKVOPLET_TESTS_EACH_LEVEL_H
+#define BUKVOPLET_TESTS_EACH_LEVEL_H
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,15 @@ inline const Kernels& Scalar() { return *bukvoplet::detail::LevelNamed("scalar")
 class EachLevel : public ::testing::TestWithParam<const Kernels*> {
  protected:
   void SetUp() override {
-    if (!bukvoplet::detail::RunsHere(level()))
-      GTEST_SKIP() << "not run: this processor has no " << level().needs << " for level "
-                   << level().name;
+    const auto missing = bukvoplet::detail::MissingFeatures(level());
+    if (!missing.empty()) {
+      std::string names;
+      for (const std::string_view m : missing) {
+        if (!names.empty()) names += ", ";
+        names += m;
+      }
+      GTEST_SKIP() << "not run: this processor has no " << names << " for level " << level().name;
+    }
   }
   const Kernels& level() const { return *GetParam(); }
 };
