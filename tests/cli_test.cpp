@@ -184,8 +184,9 @@ TEST(Cli, UsageErrorsAreOneLine) {
       {{"find", "-j"}, "option '-j' needs a value"},
       {{"find", "--top=x"}, "option '--top' needs a whole number, not 'x'"},
       {{"find", "--jobs", "0"}, "option '--jobs' needs a whole number from 1, not '0'"},
-      {{"find", "--raw"}, "option '--raw' is not for the find mode (it is for mask, initials "
-                          "and capitals)"},
+      {{"find", "--raw"},
+       "option '--raw' is not for the find mode (it is for mask, initials "
+       "and capitals)"},
       {{"capitals", "--top=3"}, "option '--top' is not for the capitals mode (it is for find)"},
       {{"mask", "--encoding=koi8-r"}, "unknown encoding 'koi8-r' (use utf-8 or cp1251)"},
       {{"find", "--encoding=latin1"},
@@ -205,8 +206,7 @@ TEST(Cli, UsageErrorsAreOneLine) {
 // Every option with a value takes it both ways, --opt=VALUE and --opt
 // VALUE (and -j N as -jN), with the same effect.
 TEST(Cli, EveryValueBothWays) {
-  const std::string poem =
-      "Ехал грека через реку\nВидит грека в реке рак\nАх, какая же тоска!\n";
+  const std::string poem = "Ехал грека через реку\nВидит грека в реке рак\nАх, какая же тоска!\n";
   struct Case {
     std::vector<std::string> joined, apart;
     std::string out;
@@ -235,8 +235,8 @@ TEST(Cli, EveryValueBothWays) {
   const std::vector<std::vector<std::string>> ways = {
       {"find", "--top=1", "--lang=en", "--max-expect=inf", "--jobs=2", "--format=json",
        "--color=never", "--encoding=utf-8"},
-      {"find", "--top", "1", "--lang", "en", "--max-expect", "inf", "-j", "2", "--format",
-       "json", "--color", "never", "--encoding", "utf-8"},
+      {"find", "--top", "1", "--lang", "en", "--max-expect", "inf", "-j", "2", "--format", "json",
+       "--color", "never", "--encoding", "utf-8"},
       {"find", "--top", "1", "--lang", "en", "--max-expect", "inf", "-j2", "--format", "json",
        "--color", "never", "--encoding", "utf-8"},
   };
@@ -413,9 +413,9 @@ TEST(Cli, EachFileIsClosedOnce) {
   const std::string trace = ::testing::TempDir() + "bukvoplet_cli_closes";
   for (const char* mode : {"mask", "acrostic"}) {
     // (A sanitizer's leak check cannot run under strace: it is let off.)
-    const Result r = testing_support::Run({"/usr/bin/strace", "-f", "-e", "trace=close", "-o",
-                                           trace, "/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0",
-                                           kCli, mode, file});
+    const Result r =
+        testing_support::Run({"/usr/bin/strace", "-f", "-e", "trace=close", "-o", trace,
+                              "/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", kCli, mode, file});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     std::ifstream in(trace);
     const std::string closes((std::istreambuf_iterator<char>(in)), {});
@@ -429,12 +429,14 @@ TEST(Cli, FileNamesEscapedForOneField) {
       {"poems/Державин.txt", "poems/Державин.txt"},
       {"a\tb\nc\rd", "a\\tb\\nc\\rd"},
       {"back\\slash", "back\\\\slash"},
-      {"bell\x07" "del\x7f", "bell\\x07del\\x7f"},
-      {"cp1251 \xc4\xe0", "cp1251 \\xc4\\xe0"},        // not UTF-8
-      {"cut \xd0", "cut \\xd0"},                          // a sequence cut short
-      {"long \xc0\xaf", "long \\xc0\\xaf"},              // an overlong slash
+      {"bell\x07"
+       "del\x7f",
+       "bell\\x07del\\x7f"},
+      {"cp1251 \xc4\xe0", "cp1251 \\xc4\\xe0"},       // not UTF-8
+      {"cut \xd0", "cut \\xd0"},                      // a sequence cut short
+      {"long \xc0\xaf", "long \\xc0\\xaf"},           // an overlong slash
       {"half \xed\xa0\x80", "half \\xed\\xa0\\x80"},  // a surrogate
-      {"nel \xc2\x85", "nel \\xc2\\x85"},                // a control of the second range
+      {"nel \xc2\x85", "nel \\xc2\\x85"},             // a control of the second range
       {"nbsp\xc2\xa0ok", "nbsp\xc2\xa0ok"},
   };
   for (const auto& [name, escaped] : cases) EXPECT_EQ(bukvoplet::cli::EscapeName(name), escaped);

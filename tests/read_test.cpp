@@ -81,8 +81,8 @@ TEST(Read, EncodingsAreToldFileByFile) {
       {"utf-16be", std::string("\xFE\xFF\x04\x20\x04\x35\x04\x3a\x04\x30", 10), Encoding::Utf16be,
        "Река"},
       // A lone surrogate, then an odd last byte: a replacement each.
-      {"utf-16le faults", std::string("\xFF\xFE\x41\x00\x00\xD8\x42\x00\x43", 9),
-       Encoding::Utf16le, "A\uFFFDB\uFFFD"},
+      {"utf-16le faults", std::string("\xFF\xFE\x41\x00\x00\xD8\x42\x00\x43", 9), Encoding::Utf16le,
+       "A\uFFFDB\uFFFD"},
       {"empty", "", Encoding::Utf8, ""},
   };
   for (const Case& c : cases) {

@@ -127,9 +127,9 @@ void FictionBook(const xmlNode* n, Lines& lines) {
       continue;
     }
     const bool line = name == "p" || name == "v" || name == "subtitle" || name == "text-author";
-    const bool apart = name == "section" || name == "stanza" || name == "poem" ||
-                       name == "title" || name == "epigraph" || name == "cite" ||
-                       name == "annotation" || name == "body";
+    const bool apart = name == "section" || name == "stanza" || name == "poem" || name == "title" ||
+                       name == "epigraph" || name == "cite" || name == "annotation" ||
+                       name == "body";
     if (apart) lines.Apart();
     if (line) lines.End();
     FictionBook(n->children, lines);
@@ -140,12 +140,11 @@ void FictionBook(const xmlNode* n, Lines& lines) {
 
 const std::set<std::string_view>& HtmlBlocks() {
   static const std::set<std::string_view> blocks = {
-      "address", "article", "aside",  "blockquote", "body",    "caption",  "center",
-      "dd",      "div",     "dl",     "dt",         "fieldset", "figcaption", "figure",
-      "footer",  "form",    "h1",     "h2",         "h3",      "h4",       "h5",
-      "h6",      "header",  "hr",     "html",       "li",      "main",     "nav",
-      "ol",      "p",       "pre",    "section",    "table",   "tbody",    "td",
-      "tfoot",   "th",      "thead",  "tr",         "ul"};
+      "address", "article", "aside", "blockquote", "body",       "caption", "center", "dd",
+      "div",     "dl",      "dt",    "fieldset",   "figcaption", "figure",  "footer", "form",
+      "h1",      "h2",      "h3",    "h4",         "h5",         "h6",      "header", "hr",
+      "html",    "li",      "main",  "nav",        "ol",         "p",       "pre",    "section",
+      "table",   "tbody",   "td",    "tfoot",      "th",         "thead",   "tr",     "ul"};
   return blocks;
 }
 
@@ -207,12 +206,12 @@ std::string Resolve(const std::string& base, std::string_view href) {
   std::string decoded;
   for (std::size_t i = 0; i < href.size(); ++i) {
     auto hex = [](char c) {
-      return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                                 : -1;
+      return c >= '0' && c <= '9'   ? c - '0'
+             : c >= 'a' && c <= 'f' ? c - 'a' + 10
+             : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                    : -1;
     };
-    if (href[i] == '%' && i + 2 < href.size() && hex(href[i + 1]) >= 0 &&
-        hex(href[i + 2]) >= 0) {
+    if (href[i] == '%' && i + 2 < href.size() && hex(href[i + 1]) >= 0 && hex(href[i + 2]) >= 0) {
       decoded += static_cast<char>(hex(href[i + 1]) * 16 + hex(href[i + 2]));
       i += 2;
     } else {
@@ -259,10 +258,9 @@ std::optional<std::string> FictionBookText(std::string_view xml, std::string& er
 std::string HtmlText(std::string_view html) {
   Init();
   const std::string encoding = DeclaredEncoding(html);
-  const Doc doc(htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr,
-                               encoding.c_str(),
-                               HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                   HTML_PARSE_NONET));
+  const Doc doc(htmlReadMemory(
+      html.data(), static_cast<int>(html.size()), nullptr, encoding.c_str(),
+      HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
   const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
   if (!root) return {};
   Lines lines;

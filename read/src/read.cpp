@@ -358,7 +358,10 @@ const char* Compressed(std::string_view head) {
   if (head.size() >= 10 && StartsWith(head, "BZh") && head[3] >= '1' && head[3] <= '9' &&
       (head.substr(4, 6) == "1AY&SY" || head.substr(4, 6) == "\x17\x72\x45\x38\x50\x90"))
     return "bzip2";
-  if (StartsWith(head, std::string_view("\xFD" "7zXZ\0", 6))) return "xz";
+  if (StartsWith(head, std::string_view("\xFD"
+                                        "7zXZ\0",
+                                        6)))
+    return "xz";
   return nullptr;
 }
 
@@ -371,9 +374,9 @@ bool IsFictionBook(std::string_view head) {
 }
 
 bool IsMedia(const std::string& name) {
-  static const char* const kMedia[] = {".jpg",  ".jpeg", ".png", ".gif", ".bmp",   ".webp",
-                                       ".svg",  ".ttf",  ".otf", ".woff", ".woff2", ".mp3",
-                                       ".mp4",  ".ogg",  ".css", ".ico"};
+  static const char* const kMedia[] = {".jpg", ".jpeg", ".png", ".gif",  ".bmp",   ".webp",
+                                       ".svg", ".ttf",  ".otf", ".woff", ".woff2", ".mp3",
+                                       ".mp4", ".ogg",  ".css", ".ico"};
   std::string lower = name;
   for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   for (const char* m : kMedia) {
@@ -451,8 +454,7 @@ class Reader {
 
   void Emit(const TextInfo& info, std::string_view text) {
     sink_.Begin(info);
-    for (std::size_t at = 0; at < text.size(); at += kChunk)
-      sink_.Text(text.substr(at, kChunk));
+    for (std::size_t at = 0; at < text.size(); at += kChunk) sink_.Text(text.substr(at, kChunk));
     sink_.End();
   }
 
