@@ -25,22 +25,12 @@ Result Cli(std::vector<std::string> args, std::string input) {
 }
 
 using testing_support::ReadPoem;
+using testing_support::Replaced;
 std::string Poem(const std::string& name) { return testing_support::PoemPath(name); }
 
 std::string Cp1251(const std::string& utf8) { return bukvoplet::Utf8ToCp1251(utf8).value(); }
 
 const std::string kDerzhavin = ReadPoem("derzhavin-reka-vremen.txt");
-
-// `text` with the first occurrence of each `from` replaced by its `to`.
-std::string Replaced(std::string text,
-                     const std::vector<std::pair<std::string, std::string>>& changes) {
-  for (const auto& [from, to] : changes) {
-    const std::size_t at = text.find(from);
-    if (at == std::string::npos) throw std::runtime_error("no '" + from + "' in the poem");
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
 
 // Derzhavin's lines as OCR might give them: a Latin P and H opening lines 1
 // and 4.

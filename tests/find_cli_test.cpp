@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Options;
+using testing_support::Replaced;
 using testing_support::Result;
 
 Result Find(std::vector<std::string> args, const Options& options = {}) {
@@ -350,17 +351,6 @@ TEST(FindCli, ReadsEachFileAsItIs) {
   const Result forced = Find({"--top=0", "--max-expect=inf", "--encoding=cp1251", dir});
   EXPECT_EQ(forced.out.find("derzhavin-koi8-r"), std::string::npos) << forced.out;
   EXPECT_NE(forced.out.find("sonnet-cp1251.txt\t3\t16"), std::string::npos) << forced.out;
-}
-
-// `text` with the first occurrence of each `from` replaced by its `to`.
-std::string Replaced(std::string text,
-                     const std::vector<std::pair<std::string, std::string>>& changes) {
-  for (const auto& [from, to] : changes) {
-    const std::size_t at = text.find(from);
-    if (at == std::string::npos) throw std::runtime_error("no '" + from + "' in the poem");
-    text.replace(at, from.size(), to);
-  }
-  return text;
 }
 
 // The sonnet is found however its letters are spelled: with OCR's Latin

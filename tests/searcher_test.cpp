@@ -88,17 +88,26 @@ std::string LongText(std::size_t bytes) {
   return text;
 }
 
+// The file at `path` searched whole, with one job, and with three jobs in
+// pieces of 200 KiB.
+struct WholeAndPieces {
+  SearchResult whole;
+  SearchResult pieces;
+};
+WholeAndPieces SearchWholeAndInPieces(const std::string& path) {
+  SearchOptions one = TheModels().options;
+  SearchOptions three = one;
+  three.jobs = 3;
+  three.piece_bytes = 200 << 10;
+  return {Search({path}, one), Search({path}, three)};
+}
+
 TEST(Searcher, ALargeFileInPiecesGivesWhatItGivesWhole) {
   const std::string dir = Folder("pieces");
   const std::string path = dir + "/long.txt";
   std::ofstream(path, std::ios::binary) << LongText(3 << 20);
-  SearchOptions one = TheModels().options;
-  const SearchResult whole = Search({path}, one);
+  const auto [whole, pieces] = SearchWholeAndInPieces(path);
   EXPECT_EQ(whole.pieces, 0u);
-  SearchOptions three = one;
-  three.jobs = 3;
-  three.piece_bytes = 200 << 10;
-  const SearchResult pieces = Search({path}, three);
   EXPECT_GE(pieces.pieces, 10u);  // it was cut, and the pieces were kept
   EXPECT_EQ(pieces.lines, whole.lines);
   ASSERT_GT(whole.places.size(), 100u);
@@ -129,12 +138,7 @@ TEST(Searcher, PiecesOfATextWithLettersFarApartGiveWhatItGivesWhole) {
     if (lines % 2500 == 0) mixed += "\n" + poe + "\n";
   }
   std::ofstream(path, std::ios::binary) << mixed;
-  SearchOptions one = TheModels().options;
-  SearchOptions three = one;
-  three.jobs = 3;
-  three.piece_bytes = 200 << 10;
-  const SearchResult whole = Search({path}, one);
-  const SearchResult pieces = Search({path}, three);
+  const auto [whole, pieces] = SearchWholeAndInPieces(path);
   EXPECT_GE(pieces.pieces, 10u);  // it was cut, and the pieces were kept
   EXPECT_EQ(pieces.lines, whole.lines);
   EXPECT_EQ(Shown(pieces), Shown(whole));
@@ -168,12 +172,7 @@ TEST(Searcher, AFileNotUtf8FarOnIsSearchedWhole) {
   std::string text = LongText(2 << 20);
   text += "\xef\xf0\xe8\xe2\xe5\xf2\n";
   std::ofstream(path, std::ios::binary) << text;
-  SearchOptions one = TheModels().options;
-  SearchOptions three = one;
-  three.jobs = 3;
-  three.piece_bytes = 200 << 10;
-  const SearchResult whole = Search({path}, one);
-  const SearchResult pieces = Search({path}, three);
+  const auto [whole, pieces] = SearchWholeAndInPieces(path);
   EXPECT_EQ(pieces.pieces, 0u);
   EXPECT_EQ(pieces.lines, whole.lines);
   EXPECT_EQ(Shown(pieces), Shown(whole));
