@@ -35,6 +35,8 @@ namespace bukvoplet::find {
 namespace {
 
 using unicode::FoldLetter;
+using unicode::IsLetter;
+using unicode::IsMark;
 
 std::u32string Decode(std::string_view s) {
   std::u32string out;
@@ -52,18 +54,6 @@ std::u32string Decode(std::string_view s) {
     left -= n;
   }
   return out;
-}
-
-bool IsLetter(char32_t c) {
-  const auto cat = utf8proc_category(static_cast<utf8proc_int32_t>(c));
-  return cat >= UTF8PROC_CATEGORY_LU && cat <= UTF8PROC_CATEGORY_LO;
-}
-bool IsMark(char32_t c) {
-  const auto cat = utf8proc_category(static_cast<utf8proc_int32_t>(c));
-  return cat >= UTF8PROC_CATEGORY_MN && cat <= UTF8PROC_CATEGORY_ME;
-}
-bool IsUpper(char32_t c) {
-  return utf8proc_tolower(static_cast<utf8proc_int32_t>(c)) != static_cast<utf8proc_int32_t>(c);
 }
 
 [[noreturn]] void Die(const std::string& message) { throw std::runtime_error(message); }
@@ -224,7 +214,7 @@ struct Alphabet {
 bool IsAbbreviation(const std::u32string& w) {
   if (w.size() < 2) return false;
   for (char32_t c : w)
-    if (IsLetter(c) && !IsUpper(c)) return false;
+    if (IsLetter(c) && !unicode::IsCapital(c)) return false;
   return true;
 }
 
@@ -353,7 +343,7 @@ std::string BuildModel(std::string_view name, std::string_view dic, std::string_
     // forms written with a capital) apart.
     for (const auto& w : forms)
       if (!IsAbbreviation(w) && alphabet.Spell(w, spelled))
-        letters(spelled, IsUpper(w.front()) ? names : common);
+        letters(spelled, unicode::IsCapital(w.front()) ? names : common);
     // Technical text is full of tokens that are not words: hexadecimal
     // numbers and identifiers ("0xffffffff", "x86", "utf8"), placeholders
     // ("YYYY", "AAAA") and host names ("www"). Their runs of one letter

@@ -40,7 +40,8 @@ std::string Lowercase(std::string_view s) {
       continue;
     }
     utf8proc_uint8_t buf[4];
-    const utf8proc_ssize_t m = utf8proc_encode_char(utf8proc_tolower(c), buf);
+    const utf8proc_ssize_t m = utf8proc_encode_char(
+        static_cast<utf8proc_int32_t>(unicode::ToLower(static_cast<char32_t>(c))), buf);
     out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(m));
     p += n;
     left -= n;
@@ -66,7 +67,7 @@ bool StartsWithCapital(std::string_view s) {
   if (s.empty() || utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
                                     static_cast<utf8proc_ssize_t>(s.size()), &c) <= 0)
     return false;
-  return utf8proc_tolower(c) != c;
+  return unicode::IsCapital(static_cast<char32_t>(c));
 }
 
 }  // namespace
