@@ -80,9 +80,12 @@ Analysis Analyse(const QString& text, LetterChoice choice, const QString& word, 
   bukvoplet::LineLetters reader(bukvoplet::Encoding::Wtf8, nth);
   std::u16string letters;
   auto sink = [&](const bukvoplet::LineLetter& l) {
-    const std::string_view letter = choice.pick == bukvoplet::LinePick::First  ? l.first
-                                    : choice.pick == bukvoplet::LinePick::Last ? l.last
-                                                                               : l.nth;
+    // Marked where it stands in the line as written; read down and
+    // checked as read.
+    const std::string_view letter =
+        bukvoplet::PickedLetter(l, choice.pick, bukvoplet::LetterForm::Written);
+    const std::string_view read =
+        bukvoplet::PickedLetter(l, choice.pick, bukvoplet::LetterForm::Read);
     if (letter.empty() || l.line == 0 || l.line > a.lines.size()) return;
     LineMark& mark = a.lines[l.line - 1];
     const std::size_t line_bytes = byte_starts[l.line - 1];
@@ -104,9 +107,11 @@ Analysis Analyse(const QString& text, LetterChoice choice, const QString& word, 
     mark.letter = Utf16Length(std::string_view(wtf8).substr(line_bytes, at - line_bytes));
     mark.letter_length = Utf16Length(letter);
     mark.state = LineMark::Letter;
-    const std::u16string utf16 = bukvoplet::Wtf8ToUtf16(letter);
-    letters += utf16;
-    if (checking) check.Add(l.line, letter);
+    mark.read = qsizetype(letters.size());
+    letters += bukvoplet::Wtf8ToUtf16(read);
+    mark.read_length = qsizetype(letters.size()) - mark.read;
+    mark.look_alike = read != letter;
+    if (checking) check.Add(l.line, read);
   };
   reader.Feed(wtf8, sink);
   reader.Finish(sink);
@@ -136,6 +141,18 @@ Analysis Analyse(const QString& text, LetterChoice choice, const QString& word, 
     }
   }
   return a;
+}
+
+QString LettersOfLines(const Analysis& a, std::uint64_t first, std::uint64_t last) {
+  last = std::min<std::uint64_t>(last, a.lines.size());
+  qsizetype from = -1, to = -1;
+  for (std::uint64_t line = std::max<std::uint64_t>(first, 1); line <= last; ++line) {
+    const LineMark& mark = a.lines[line - 1];
+    if (mark.read < 0) continue;
+    if (from < 0) from = mark.read;
+    to = mark.read + mark.read_length;
+  }
+  return from < 0 ? QString() : a.letters.mid(from, to - from);
 }
 
 QStringList DescribeDifferences(const bukvoplet::CheckResult& check) {

@@ -115,10 +115,8 @@ QVariant LinesModel::data(const QModelIndex& index, int role) const {
       switch (index.column()) {
         case Number:
           return index.row() + 1;
-        case Letter:
-          return line.letter < 0
-                     ? QString()
-                     : analysis_->text.mid(line.start + line.letter, line.letter_length);
+        case Letter:  // as read down; the line shows it as written
+          return line.read < 0 ? QString() : analysis_->letters.mid(line.read, line.read_length);
         case Text: {
           QString text = analysis_->text.mid(line.start + from, shown);
           if (from > 0) text.prepend(u'…');
@@ -136,10 +134,17 @@ QVariant LinesModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
       if (index.column() == Number) return int(Qt::AlignRight | Qt::AlignVCenter);
       break;
-    case Qt::ToolTipRole:
-      if (line.state == LineMark::Different) return QStringLiteral("Эта буква не та, что в слове");
-      if (line.state == LineMark::Extra) return QStringLiteral("Эта буква лишняя для слова");
+    case Qt::ToolTipRole: {
+      QStringList tips;
+      if (line.look_alike)
+        tips << QStringLiteral("Латинская «%1» в слове кириллицей: читается как «%2»")
+                    .arg(analysis_->text.mid(line.start + line.letter, line.letter_length),
+                         analysis_->letters.mid(line.read, line.read_length));
+      if (line.state == LineMark::Different) tips << QStringLiteral("Эта буква не та, что в слове");
+      if (line.state == LineMark::Extra) tips << QStringLiteral("Эта буква лишняя для слова");
+      if (!tips.isEmpty()) return tips.join(u'\n');
       break;
+    }
     default:
       break;
   }

@@ -92,6 +92,22 @@ QString HiddenInProse(int lines) {
   return prose + QString::fromUtf8(poem.readAll()).trimmed() + QStringLiteral("\n") + prose;
 }
 
+// Bryusov's sonnet as OCR may give it, with CR LF between its lines: a
+// Latin H, K and P open lines 1, 3, 10 and 13, and a Latin o ends line 14,
+// each in a Russian word.
+QString OcrBerneru() {
+  QFile poem(QStringLiteral(BUKVOPLET_POEMS "/bryusov-berneru.txt"));
+  if (!poem.open(QIODevice::ReadOnly)) return QString();
+  QStringList lines = QString::fromUtf8(poem.readAll()).trimmed().split(u'\n');
+  if (lines.size() != 14) return QString();
+  lines[0][0] = u'H';
+  lines[2][0] = u'K';
+  lines[9][0] = u'P';
+  lines[12][0] = u'P';
+  lines[13][lines[13].lastIndexOf(QStringLiteral("о"))] = u'o';
+  return lines.join(QStringLiteral("\r\n"));
+}
+
 // The row of the list of places whose letters hold `letters`, or -1.
 int PlaceRow(const TAcrosticWindow& window, const QString& letters) {
   for (int r = 0; r < window.Places->rowCount(); ++r) {
@@ -200,6 +216,63 @@ class WorkbenchTest : public QObject {
     QList<int> found;
     for (const LineMark& line : a.lines) found << int(line.state);
     QCOMPARE(found, states);
+  }
+
+  // Latin look-alikes in Russian words read as the Russian letters, down
+  // the lines and in the check, as `bukvoplet-cli acrostic` reads them;
+  // each line marks its letter where it stands, as written.
+  void lookAlikes() {
+    const QString text = OcrBerneru();
+    QVERIFY(text.startsWith(QStringLiteral("Hемеют")));  // a Latin H
+    const Analysis a = Analyse(text, {}, QStringLiteral("Николаю Бернеру"), false);
+    QCOMPARE(a.letters, QStringLiteral("НИКОЛАЮБЕРНЕРУ"));
+    QCOMPARE(DescribeDifferences(a.check), QStringList());
+    QCOMPARE(DescribeCounts(a.check), QStringLiteral("совпадает"));
+    QList<int> look_alikes;
+    for (std::size_t i = 0; i < a.lines.size(); ++i) {
+      const LineMark& line = a.lines[i];
+      QCOMPARE(line.letter, 0);
+      QCOMPARE(line.state, LineMark::Letter);
+      if (line.look_alike) look_alikes << int(i + 1);
+    }
+    QCOMPARE(look_alikes, (QList<int>{1, 3, 10, 13}));
+    QCOMPARE(text.mid(a.lines[9].start, a.lines[9].letter_length), QStringLiteral("P"));
+
+    const Analysis wrong = Analyse(text, {}, QStringLiteral("Николаю Вернеру"), false);
+    QCOMPARE(DescribeDifferences(wrong.check), QStringList{QStringLiteral("строка 8: Б вместо В")});
+    const Analysis last = Analyse(text, {bukvoplet::LinePick::Last, 1}, QString(), false);
+    QCOMPARE(last.letters, QStringLiteral("ятедйтйдйййооо"));
+    QCOMPARE(last.lines[13].look_alike, true);
+
+    // The form's F7 and F8 read them so too.
+    TForm1 form;
+    form.RichEdit1->setPlainText(text);
+    form.AcrosticItem->trigger();
+    QCOMPARE(OutputText(form), QStringLiteral("НИКОЛАЮБЕРНЕРУ"));
+    form.TelestichItem->trigger();
+    QCOMPARE(OutputText(form), QStringLiteral("ятедйтйдйййооо"));
+  }
+
+  // In the acrostic window: the letters read down, the check, and the
+  // line's letter, the one read with the one written in its tip.
+  void lookAlikesInTheWindow() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    form.RichEdit1->setPlainText(OcrBerneru());
+    form.AcrosticWindowItem->trigger();
+    TAcrosticWindow& window = *form.AcrosticWindow();
+    window.Word->setText(QStringLiteral("Николаю Бернеру"));
+    QTRY_VERIFY(window.Settled());
+    QCOMPARE(BoxText(*window.Letters->document()), QStringLiteral("НИКОЛАЮБЕРНЕРУ"));
+    QCOMPARE(window.Counts->text(), QStringLiteral("совпадает"));
+    QCOMPARE(window.Differences->count(), 0);
+    const LinesModel& model = *window.Model();
+    QCOMPARE(model.index(0, LinesModel::Letter).data().toString(), QStringLiteral("Н"));
+    QCOMPARE(model.index(0, LinesModel::Text).data(LinesModel::kLetterRole).toPoint(),
+             QPoint(0, 1));
+    QCOMPARE(model.index(0, LinesModel::Text).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Латинская «H» в слове кириллицей: читается как «Н»"));
+    QVERIFY(model.index(1, LinesModel::Text).data(Qt::ToolTipRole).isNull());
   }
 
   // F9 opens the acrostic window beside the form, which stays where and as
