@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPromise>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
@@ -289,6 +290,8 @@ TAcrosticWindow::TAcrosticWindow(QTextEdit* input, QWidget* form)
   });
   connect(Places, &QTableWidget::cellClicked, this, [this](int row, int) { ShowPlace(row); });
   connect(Places, &QTableWidget::cellActivated, this, [this](int row, int) { ShowPlace(row); });
+  connect(Lines->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &TAcrosticWindow::LinesSelected);
   connect(Differences, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
     if (const quint64 line = item->data(Qt::UserRole).toULongLong()) ScrollToLine(line);
   });
@@ -345,8 +348,10 @@ void TAcrosticWindow::Refresh() {
 
 void TAcrosticWindow::ShowAnalysis(std::shared_ptr<const Analysis> analysis) {
   awaited_ = false;
-  model_->Show(analysis);
-  ReplaceBoxText(*Letters, analysis->letters);
+  {
+    const QScopedValueRollback quiet(selecting_, true);
+    model_->Show(analysis);
+  }
   Differences->clear();
   if (!analysis->checked) {
     Counts->setText(Word->text().isEmpty() ? QString() : QStringLiteral("в слове нет букв"));
@@ -363,8 +368,40 @@ void TAcrosticWindow::ShowAnalysis(std::shared_ptr<const Analysis> analysis) {
     }
   }
   if (!stale_ && !delay_->isActive()) CheckPlacesCurrent(analysis->text);
+  SelectPlace();
+  ShowLetters();
   if (stale_ && !delay_->isActive()) Refresh();
   emit Analysed();
+}
+
+void TAcrosticWindow::ShowLetters() {
+  const Analysis* shown = model_->Shown();
+  if (!shown) return;
+  const bool place = place_first_ != 0 && places_listed_ && shown->text == places_text_;
+  ReplaceBoxText(*Letters,
+                 place ? LettersOfLines(*shown, place_first_, place_last_) : shown->letters);
+}
+
+void TAcrosticWindow::SelectPlace() {
+  const Analysis* shown = model_->Shown();
+  if (place_first_ == 0 || !places_listed_ || !shown || shown->text != places_text_ ||
+      place_last_ > shown->lines.size()) {
+    place_first_ = place_last_ = 0;
+    return;
+  }
+  const QScopedValueRollback quiet(selecting_, true);
+  Lines->scrollTo(model_->index(int(place_first_ - 1), LinesModel::Number),
+                  QAbstractItemView::PositionAtCenter);
+  Lines->selectionModel()->select(
+      QItemSelection(model_->index(int(place_first_ - 1), 0),
+                     model_->index(int(place_last_ - 1), LinesModel::Columns - 1)),
+      QItemSelectionModel::ClearAndSelect);
+}
+
+void TAcrosticWindow::LinesSelected() {
+  if (selecting_ || place_first_ == 0) return;
+  place_first_ = place_last_ = 0;
+  ShowLetters();
 }
 
 void TAcrosticWindow::ScrollToLine(std::uint64_t line) {
@@ -478,24 +515,13 @@ void TAcrosticWindow::ShowPlace(int row) {
     input_->window()->activateWindow();
     input_->setFocus();
   }
-  // Read in the place's direction, and shown there.
+  // Read in the place's direction, and shown there: now, or once the text
+  // is read so.
+  place_first_ = first;
+  place_last_ = last;
   Pick->setCurrentIndex(place[2].toBool() ? 0 : 1);
-  if (!Settled()) {
-    auto* once = new QMetaObject::Connection;
-    *once = connect(this, qOverload<>(&TAcrosticWindow::Analysed), this, [this, first, last, once] {
-      disconnect(*once);
-      delete once;
-      ScrollToLine(first);
-      Lines->selectionModel()->select(
-          QItemSelection(model_->index(int(first - 1), 0),
-                         model_->index(int(last - 1), LinesModel::Columns - 1)),
-          QItemSelectionModel::ClearAndSelect);
-    });
-  } else {
-    ScrollToLine(first);
-    Lines->selectionModel()->select(
-        QItemSelection(model_->index(int(first - 1), 0),
-                       model_->index(int(last - 1), LinesModel::Columns - 1)),
-        QItemSelectionModel::ClearAndSelect);
+  if (Settled()) {
+    SelectPlace();
+    ShowLetters();
   }
 }

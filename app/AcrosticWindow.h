@@ -96,7 +96,9 @@ class TAcrosticWindow final : public QWidget {
   void FindHidden();
   void CancelFind();
   // Selects the lines of place `row` of the list in the input box, and
-  // shows them here, read in the place's direction.
+  // shows them here, read in the place's direction: selected among the
+  // lines, and their letters alone read down, until other lines are
+  // selected or the text changes.
   void ShowPlace(int row);
 
  signals:
@@ -115,6 +117,13 @@ class TAcrosticWindow final : public QWidget {
   // than `text`, the input's now: their lines would be others.
   void CheckPlacesCurrent(const QString& text);
   void ScrollToLine(std::uint64_t line);
+  // The letters read down: those of the place shown, while its lines are
+  // selected in the text it was found in, or else all of them.
+  void ShowLetters();
+  // Selects the lines of the place shown.
+  void SelectPlace();
+  // The user has selected other lines: the place is shown no more.
+  void LinesSelected();
   LetterChoice Choice() const;
 
   QTextEdit* input_;
@@ -126,6 +135,9 @@ class TAcrosticWindow final : public QWidget {
   QFutureWatcher<HiddenPlaces>* searching_;
   bool places_listed_ = false;  // the list holds places, found in places_text_
   QString places_text_;
+  // The lines of the place shown, from 1, or 0 when none is.
+  std::uint64_t place_first_ = 0, place_last_ = 0;
+  bool selecting_ = false;  // the window itself selects lines
 };
 
 #endif  // BUKVOPLET_APP_ACROSTICWINDOW_H

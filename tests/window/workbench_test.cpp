@@ -80,16 +80,21 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
   return path;
 }
 
-// Bryusov's sonnet whose first letters read НИКОЛАЮ БЕРНЕРУ, between
-// `lines` lines of prose before and after it: on lines lines + 1 to
-// lines + 14.
-QString HiddenInProse(int lines) {
+// Bryusov's sonnet whose first letters read НИКОЛАЮ БЕРНЕРУ.
+QString Berneru() {
   QFile poem(QStringLiteral(BUKVOPLET_POEMS "/bryusov-berneru.txt"));
   if (!poem.open(QIODevice::ReadOnly)) return QString();
+  return QString::fromUtf8(poem.readAll()).trimmed();
+}
+
+// `poem`, by default Bryusov's sonnet, between `lines` lines of prose
+// before and after it: the sonnet on lines lines + 1 to lines + 14.
+QString HiddenInProse(int lines, const QString& poem = Berneru()) {
+  if (poem.isEmpty()) return QString();
   QString prose;
   for (int i = 0; i < lines; ++i)
     prose += QStringLiteral("и вот однажды вечером мы снова пошли к реке, где было тихо\n");
-  return prose + QString::fromUtf8(poem.readAll()).trimmed() + QStringLiteral("\n") + prose;
+  return prose + poem + QStringLiteral("\n") + prose;
 }
 
 // Bryusov's sonnet as OCR may give it, with CR LF between its lines: a
@@ -393,6 +398,55 @@ class WorkbenchTest : public QObject {
     QCOMPARE(selected.front().row() + 1, 201);
     // The text is the one searched: the place stays listed.
     QCOMPARE(PlaceRow(window, QStringLiteral("НИКОЛАЮБЕРНЕРУ")), row);
+  }
+
+  // A click on a place reads its lines alone down into the letters box,
+  // as read (OCR's Latin letters in Russian words as Russian), where the
+  // list shows the letters as written; once the user selects other lines,
+  // or the text changes, the whole text is read down again.
+  void placeLettersReadDown() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    form.RichEdit1->setPlainText(HiddenInProse(200, OcrBerneru()));
+    form.AcrosticWindowItem->trigger();
+    TAcrosticWindow& window = *form.AcrosticWindow();
+    window.Pick->setCurrentIndex(1);
+    QTRY_VERIFY(window.Settled());
+    QSignalSpy searched(&window, &TAcrosticWindow::Searched);
+    window.FindHidden();
+    QVERIFY(searched.wait(60000));
+    const int row = PlaceRow(window, QStringLiteral("ОЛАЮБЕ"));
+    QVERIFY2(row >= 0, "the poem is among the places");
+    QCOMPARE(window.Places->item(row, 0)->text(), QStringLiteral("201–214"));
+    QCOMPARE(window.Places->item(row, 2)->text(), QStringLiteral("HИKОЛАЮБЕPНЕPУ"));  // as written
+
+    window.ShowPlace(row);
+    QTRY_VERIFY(window.Settled());
+    QCOMPARE(window.Pick->currentIndex(), 0);
+    QCOMPARE(BoxText(*window.Letters->document()), QStringLiteral("НИКОЛАЮБЕРНЕРУ"));
+    // Read otherwise, the place's lines still.
+    window.Pick->setCurrentIndex(1);
+    QTRY_VERIFY(window.Settled());
+    QCOMPARE(BoxText(*window.Letters->document()), QStringLiteral("ятедйтйдйййооо"));
+    QCOMPARE(window.Lines->selectionModel()->selectedRows().size(), 14);
+    window.Pick->setCurrentIndex(0);
+    QTRY_VERIFY(window.Settled());
+
+    // Another line selected by the user: the whole text, 200 lines of
+    // prose on either side.
+    const QString prose(200, u'и');
+    const QRect cell = window.Lines->visualRect(window.Model()->index(199, LinesModel::Text));
+    QTest::mouseClick(window.Lines->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(window.Lines->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(BoxText(*window.Letters->document()),
+             prose + QStringLiteral("НИКОЛАЮБЕРНЕРУ") + prose);
+
+    window.ShowPlace(row);
+    QCOMPARE(BoxText(*window.Letters->document()), QStringLiteral("НИКОЛАЮБЕРНЕРУ"));
+    QTextCursor(form.RichEdit1->document()).insertText(QStringLiteral("Глава первая\n"));
+    QTRY_VERIFY(window.Settled());
+    QCOMPARE(BoxText(*window.Letters->document()),
+             QStringLiteral("Г") + prose + QStringLiteral("НИКОЛАЮБЕРНЕРУ") + prose);
   }
 
   // The places listed are of the text they were found in. Once the input
