@@ -2,6 +2,7 @@
 #include "Acrostic.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,7 +37,8 @@ QString Count(std::uint64_t n, const char* one, const char* few, const char* man
 
 }  // namespace
 
-Analysis Analyse(const QString& text, LetterChoice choice, const QString& word, bool fold) {
+Analysis Analyse(const QString& text, LetterChoice choice, const QString& word, bool fold,
+                 const std::function<bool()>& going_on) {
   Analysis a;
   a.text = text;
   a.choice = choice;
@@ -118,8 +120,13 @@ Analysis Analyse(const QString& text, LetterChoice choice, const QString& word, 
   a.letters = QString(reinterpret_cast<const QChar*>(letters.data()), qsizetype(letters.size()));
 
   if (checking) {
+    std::optional<bukvoplet::CheckResult> result = check.Finish(going_on);
+    if (!result) {
+      a.stopped = true;
+      return a;
+    }
     a.checked = true;
-    a.check = check.Finish();
+    a.check = std::move(*result);
     for (const bukvoplet::LetterDifference& d : a.check.differences) {
       using Kind = bukvoplet::LetterDifference::Kind;
       switch (d.kind) {
@@ -155,41 +162,43 @@ QString LettersOfLines(const Analysis& a, std::uint64_t first, std::uint64_t las
   return from < 0 ? QString() : a.letters.mid(from, to - from);
 }
 
+QString DescribeDifference(const bukvoplet::LetterDifference& d) {
+  using Kind = bukvoplet::LetterDifference::Kind;
+  switch (d.kind) {
+    case Kind::Different:
+      return QStringLiteral("строка %1: %2 вместо %3")
+          .arg(d.line)
+          .arg(FromUtf8(d.found), FromUtf8(d.wanted));
+    case Kind::Extra:
+      return QStringLiteral("строка %1: лишняя буква %2").arg(d.line).arg(FromUtf8(d.found));
+    case Kind::ExtraRun:
+      return QStringLiteral("строки %1–%2: %3")
+          .arg(d.line)
+          .arg(d.last_line)
+          .arg(Count(d.count, "лишняя буква", "лишние буквы", "лишних букв"));
+    case Kind::Missing:
+      if (d.after != 0)
+        return QStringLiteral("после строки %1 не хватает: %2")
+            .arg(d.after)
+            .arg(FromUtf8(d.wanted));
+      if (d.before != 0)
+        return QStringLiteral("перед строкой %1 не хватает: %2")
+            .arg(d.before)
+            .arg(FromUtf8(d.wanted));
+      return QStringLiteral("не хватает: %1").arg(FromUtf8(d.wanted));
+  }
+  return QString();
+}
+
 QStringList DescribeDifferences(const bukvoplet::CheckResult& check) {
   QStringList out;
-  using Kind = bukvoplet::LetterDifference::Kind;
-  for (const bukvoplet::LetterDifference& d : check.differences) {
-    switch (d.kind) {
-      case Kind::Different:
-        out << QStringLiteral("строка %1: %2 вместо %3")
-                   .arg(d.line)
-                   .arg(FromUtf8(d.found), FromUtf8(d.wanted));
-        break;
-      case Kind::Extra:
-        out << QStringLiteral("строка %1: лишняя буква %2").arg(d.line).arg(FromUtf8(d.found));
-        break;
-      case Kind::ExtraRun:
-        out << QStringLiteral("строки %1–%2: %3")
-                   .arg(d.line)
-                   .arg(d.last_line)
-                   .arg(Count(d.count, "лишняя буква", "лишние буквы", "лишних букв"));
-        break;
-      case Kind::Missing:
-        if (d.after != 0) {
-          out << QStringLiteral("после строки %1 не хватает: %2")
-                     .arg(d.after)
-                     .arg(FromUtf8(d.wanted));
-        } else if (d.before != 0) {
-          out << QStringLiteral("перед строкой %1 не хватает: %2")
-                     .arg(d.before)
-                     .arg(FromUtf8(d.wanted));
-        } else {
-          out << QStringLiteral("не хватает: %1").arg(FromUtf8(d.wanted));
-        }
-        break;
-    }
-  }
+  for (const bukvoplet::LetterDifference& d : check.differences) out << DescribeDifference(d);
   return out;
+}
+
+std::uint64_t LineOf(const bukvoplet::LetterDifference& d) {
+  if (d.kind != bukvoplet::LetterDifference::Kind::Missing) return d.line;
+  return d.after != 0 ? d.after : d.before;
 }
 
 QString DescribeCounts(const bukvoplet::CheckResult& check) {

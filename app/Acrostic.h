@@ -59,22 +59,32 @@ struct Analysis {
   bool fold = false;
   bool checked = false;
   bukvoplet::CheckResult check;
+  // Told to stop before the check was done: nothing above holds.
+  bool stopped = false;
 };
 
 // Works out `text` (lines ended by CR LF, as BoxText gives) for `choice`,
 // checked against `word` (none when it holds no letter; with `fold`, Ё
 // counts as Е and Й as И). Reads the text as the views read it: a lone
-// surrogate is a character and no letter.
-Analysis Analyse(const QString& text, LetterChoice choice, const QString& word, bool fold);
+// surrogate is a character and no letter. The check of many letters with
+// many differences takes seconds: `going_on`, if given, is asked now and
+// then whether to go on, and when it says no, the work stops (stopped).
+Analysis Analyse(const QString& text, LetterChoice choice, const QString& word, bool fold,
+                 const std::function<bool()>& going_on = {});
 
 // The letters as read of lines `first` to `last` (from 1) of `a`, run
 // together; lines past the text's end add nothing.
 QString LettersOfLines(const Analysis& a, std::uint64_t first, std::uint64_t last);
 
-// The differences of a check in Russian, one a line, as `acrostic --check`
-// lists them: "строка 3: И вместо К", "строка 9: лишняя буква Д", "после
-// строки 4 не хватает: АБ".
+// A difference of a check in Russian, as `acrostic --check` tells it:
+// "строка 3: И вместо К", "строка 9: лишняя буква Д", "после строки 4 не
+// хватает: АБ".
+QString DescribeDifference(const bukvoplet::LetterDifference& d);
+// All of them, one a line.
 QStringList DescribeDifferences(const bukvoplet::CheckResult& check);
+// The line a difference is shown on: its letter's, or the one the missing
+// letters go after (or before); 0 for none.
+std::uint64_t LineOf(const bukvoplet::LetterDifference& d);
 // The counts: "совпадает", or "найдено 8 букв из 8; не те: 2".
 QString DescribeCounts(const bukvoplet::CheckResult& check);
 

@@ -7,7 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPromise>
@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <limits>
 
 #include "BoxText.h"
 #include "Controls.h"
@@ -152,6 +154,31 @@ QVariant LinesModel::data(const QModelIndex& index, int role) const {
   return {};
 }
 
+void DifferencesModel::Show(std::shared_ptr<const Analysis> analysis) {
+  beginResetModel();
+  analysis_ = std::move(analysis);
+  endResetModel();
+}
+
+int DifferencesModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid() || !analysis_ || !analysis_->checked) return 0;
+  return static_cast<int>(analysis_->check.differences.size());
+}
+
+QVariant DifferencesModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const bukvoplet::LetterDifference& d =
+      analysis_->check.differences[static_cast<std::size_t>(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+      return DescribeDifference(d);
+    case kLineRole:
+      return quint64(LineOf(d));
+    default:
+      return {};
+  }
+}
+
 QVariant LinesModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
@@ -170,6 +197,7 @@ TAcrosticWindow::TAcrosticWindow(QTextEdit* input, QWidget* form)
     : QWidget(form, Qt::Window),
       input_(input),
       model_(new LinesModel(this)),
+      differences_(new DifferencesModel(this)),
       delay_(new QTimer(this)),
       searching_(new QFutureWatcher<HiddenPlaces>(this)) {
   setWindowTitle(QStringLiteral("Акростих — Буквоплет"));
@@ -198,6 +226,7 @@ TAcrosticWindow::TAcrosticWindow(QTextEdit* input, QWidget* form)
   Word = new QLineEdit;
   Word->setPlaceholderText(QStringLiteral("слово или имя, которое должно выйти"));
   Word->setClearButtonEnabled(true);
+  Word->setMaxLength(std::numeric_limits<int>::max());  // a word as long as any text
   Fold = new QCheckBox(QStringLiteral("Ё = Е, Й = И"));
   Fold->setToolTip(QStringLiteral("Считать Ё за Е и Й за И, как во многих книгах"));
   Counts = new QLabel;
@@ -219,7 +248,10 @@ TAcrosticWindow::TAcrosticWindow(QTextEdit* input, QWidget* form)
   Lines->setColumnWidth(LinesModel::Number, 56);
   Lines->setColumnWidth(LinesModel::Letter, 48);
 
-  Differences = new QListWidget;
+  Differences = new QListView;
+  Differences->setModel(differences_);
+  Differences->setUniformItemSizes(true);
+  Differences->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FindButton = new QPushButton(QStringLiteral("Найти скрытые"));
   FindButton->setToolTip(
       QStringLiteral("Искать в тексте строки, первые или последние буквы "
@@ -292,21 +324,22 @@ TAcrosticWindow::TAcrosticWindow(QTextEdit* input, QWidget* form)
   connect(Places, &QTableWidget::cellActivated, this, [this](int row, int) { ShowPlace(row); });
   connect(Lines->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &TAcrosticWindow::LinesSelected);
-  connect(Differences, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-    if (const quint64 line = item->data(Qt::UserRole).toULongLong()) ScrollToLine(line);
-  });
-  connect(Differences, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    if (const quint64 line = item->data(Qt::UserRole).toULongLong()) ScrollToLine(line);
-  });
+  const auto showDifference = [this](const QModelIndex& index) {
+    if (const quint64 line = index.data(DifferencesModel::kLineRole).toULongLong())
+      ScrollToLine(line);
+  };
+  connect(Differences, &QListView::activated, this, showDifference);
+  connect(Differences, &QListView::clicked, this, showDifference);
 
   Refresh();
 }
 
 TAcrosticWindow::~TAcrosticWindow() {
-  // The work on the text ends on its own, and a search when told; what
-  // they give is dropped.
+  // The work on the text and the search end when told; what they give is
+  // dropped.
   analysing_.disconnect(this);
   searching_->disconnect(this);
+  stopping_.request_stop();
   searching_->cancel();
   analysing_.waitForFinished();
   searching_->waitForFinished();
@@ -325,13 +358,15 @@ bool TAcrosticWindow::Settled() const { return !stale_ && !delay_->isActive() &&
 
 void TAcrosticWindow::InputChanged() {
   stale_ = true;
+  if (awaited_) stopping_.request_stop();
   delay_->start();
 }
 
 void TAcrosticWindow::Refresh() {
   delay_->stop();
   if (awaited_) {
-    stale_ = true;  // again once this work is done
+    stale_ = true;  // again once this work is done, stopped now
+    stopping_.request_stop();
     return;
   }
   stale_ = false;
@@ -340,33 +375,29 @@ void TAcrosticWindow::Refresh() {
   const LetterChoice choice = Choice();
   const QString word = Word->text();
   const bool fold = Fold->isChecked();
-  analysing_.setFuture(QtConcurrent::run([text, choice, word, fold] {
-    return std::shared_ptr<const Analysis>(
-        std::make_shared<Analysis>(Analyse(text, choice, word, fold)));
+  stopping_ = std::stop_source();
+  const std::stop_token stop = stopping_.get_token();
+  analysing_.setFuture(QtConcurrent::run([text, choice, word, fold, stop] {
+    return std::shared_ptr<const Analysis>(std::make_shared<Analysis>(
+        Analyse(text, choice, word, fold, [&stop] { return !stop.stop_requested(); })));
   }));
 }
 
 void TAcrosticWindow::ShowAnalysis(std::shared_ptr<const Analysis> analysis) {
   awaited_ = false;
+  if (analysis->stopped) {  // stale: the input has changed since
+    if (stale_ && !delay_->isActive()) Refresh();
+    return;
+  }
   {
     const QScopedValueRollback quiet(selecting_, true);
     model_->Show(analysis);
   }
-  Differences->clear();
-  if (!analysis->checked) {
+  differences_->Show(analysis);
+  if (!analysis->checked)
     Counts->setText(Word->text().isEmpty() ? QString() : QStringLiteral("в слове нет букв"));
-  } else {
+  else
     Counts->setText(DescribeCounts(analysis->check));
-    const QStringList lines = DescribeDifferences(analysis->check);
-    for (int i = 0; i < lines.size(); ++i) {
-      auto* item = new QListWidgetItem(lines[i], Differences);
-      const bukvoplet::LetterDifference& d = analysis->check.differences[std::size_t(i)];
-      const std::uint64_t line = d.kind == bukvoplet::LetterDifference::Kind::Missing
-                                     ? (d.after != 0 ? d.after : d.before)
-                                     : d.line;
-      item->setData(Qt::UserRole, quint64(line));
-    }
-  }
   if (!stale_ && !delay_->isActive()) CheckPlacesCurrent(analysis->text);
   SelectPlace();
   ShowLetters();

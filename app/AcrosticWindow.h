@@ -6,11 +6,13 @@
 #ifndef BUKVOPLET_APP_ACROSTICWINDOW_H
 #define BUKVOPLET_APP_ACROSTICWINDOW_H
 
+#include <QAbstractListModel>
 #include <QAbstractTableModel>
 #include <QFutureWatcher>
 #include <QWidget>
 
 #include <memory>
+#include <stop_token>
 
 #include "Acrostic.h"
 
@@ -18,7 +20,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
@@ -55,6 +57,25 @@ class LinesModel final : public QAbstractTableModel {
   std::shared_ptr<const Analysis> analysis_;
 };
 
+// The differences of an Analysis's check, a row each, told as they are
+// shown: a check may have tens of thousands.
+class DifferencesModel final : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  // The line the difference is shown on (LineOf; Qt::UserRole).
+  static constexpr int kLineRole = Qt::UserRole;
+
+  using QAbstractListModel::QAbstractListModel;
+  void Show(std::shared_ptr<const Analysis> analysis);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  std::shared_ptr<const Analysis> analysis_;
+};
+
 class TAcrosticWindow final : public QWidget {
   Q_OBJECT
 
@@ -76,7 +97,7 @@ class TAcrosticWindow final : public QWidget {
   QLabel* Counts;
   QTableView* Lines;
   QTabWidget* Tabs;
-  QListWidget* Differences;
+  QListView* Differences;
   QPushButton* FindButton;
   QPushButton* CancelButton;
   QProgressBar* Progress;
@@ -128,8 +149,11 @@ class TAcrosticWindow final : public QWidget {
 
   QTextEdit* input_;
   LinesModel* model_;
+  DifferencesModel* differences_;
   QTimer* delay_;
   QFutureWatcher<std::shared_ptr<const Analysis>> analysing_;
+  // Stops the work under way, which a change of the input makes stale.
+  std::stop_source stopping_;
   bool stale_ = true;     // the input changed since the last work began
   bool awaited_ = false;  // a work began whose result has not shown
   QFutureWatcher<HiddenPlaces>* searching_;

@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 
 #include "Acrostic.h"
 #include "AcrosticWindow.h"
@@ -270,7 +271,7 @@ class WorkbenchTest : public QObject {
     QTRY_VERIFY(window.Settled());
     QCOMPARE(BoxText(*window.Letters->document()), QStringLiteral("НИКОЛАЮБЕРНЕРУ"));
     QCOMPARE(window.Counts->text(), QStringLiteral("совпадает"));
-    QCOMPARE(window.Differences->count(), 0);
+    QCOMPARE(window.Differences->model()->rowCount(), 0);
     const LinesModel& model = *window.Model();
     QCOMPARE(model.index(0, LinesModel::Letter).data().toString(), QStringLiteral("Н"));
     QCOMPARE(model.index(0, LinesModel::Text).data(LinesModel::kLetterRole).toPoint(),
@@ -353,14 +354,67 @@ class WorkbenchTest : public QObject {
     window.Word->setText(QStringLiteral("РУКНАЧТИ"));
     QTRY_VERIFY(window.Settled());
     QCOMPARE(window.Counts->text(), QStringLiteral("найдено 8 букв из 8; не те: 1"));
-    QCOMPARE(window.Differences->count(), 1);
-    QCOMPARE(window.Differences->item(0)->text(), QStringLiteral("строка 3: И вместо К"));
+    QCOMPARE(window.Differences->model()->rowCount(), 1);
+    QCOMPARE(window.Differences->model()->index(0, 0).data().toString(),
+             QStringLiteral("строка 3: И вместо К"));
+    // A click on it shows its line.
+    const QRect item = window.Differences->visualRect(window.Differences->model()->index(0, 0));
+    QTest::mouseClick(window.Differences->viewport(), Qt::LeftButton, {}, item.center());
+    const QModelIndexList selected = window.Lines->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.front().row(), 2);
     QCOMPARE(window.Model()->index(2, LinesModel::Text).data(LinesModel::kStateRole).toInt(),
              int(LineMark::Different));
     window.Word->setText(QStringLiteral("руина чти"));
     QTRY_VERIFY(window.Settled());
     QCOMPARE(window.Counts->text(), QStringLiteral("совпадает"));
-    QCOMPARE(window.Differences->count(), 0);
+    QCOMPARE(window.Differences->model()->rowCount(), 0);
+  }
+
+  // A check of many letters against a long word that they differ from
+  // nearly everywhere is seconds of work (the letters times the
+  // differences). It runs away from the form, which answers meanwhile;
+  // a change of the word stops it, and only the new word's result shows.
+  void longCheckNeverBlocksTheForm() {
+    std::mt19937 random(5);
+    const QString capitals = QStringLiteral("АБВГДЕЖЗИКЛМНОПРСТУФХЦЧШЭЮЯ");
+    const auto letter = [&] { return capitals[qsizetype(random() % capitals.size())]; };
+    constexpr int kLines = 60000;
+    QString text = QStringLiteral("Аз\nБуки\nВеди\n"), first = QStringLiteral("АБВ"), word;
+    for (int i = 3; i < kLines; ++i) {
+      const QChar c = letter();
+      first += c;
+      text += c + QStringLiteral("ьма тьмы\n");
+    }
+    for (int i = 0; i < kLines; ++i) word += letter();
+
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    form.RichEdit1->setPlainText(text);
+    form.AcrosticWindowItem->trigger();
+    TAcrosticWindow& window = *form.AcrosticWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(window.Settled(), 60000);
+    QCOMPARE(BoxText(*window.Letters->document()), first);
+    QSignalSpy analysed(&window, &TAcrosticWindow::Analysed);
+    window.Word->setText(word);
+    QCOMPARE(window.Word->text(), word);  // the whole word, however long
+    window.Refresh();
+    QVERIFY(!window.Settled());
+
+    // The form meanwhile.
+    form.BitBtn3->click();
+    QCOMPARE(OutputText(form), first);
+    form.RichEdit2->setFocus();
+    support::Key(Qt::Key_F8);
+    QCOMPARE(OutputText(form).size(), kLines);
+    QVERIFY(!window.Settled());
+
+    window.Word->setText(QStringLiteral("абв"));
+    QTRY_VERIFY_WITH_TIMEOUT(window.Settled(), 120000);
+    QCOMPARE(analysed.count(), 1);
+    QCOMPARE(window.Counts->text(), QStringLiteral("найдено 60000 букв из 3; лишние: 59997"));
+    QCOMPARE(window.Differences->model()->index(0, 0).data().toString(),
+             QStringLiteral("строки 4–60000: 59997 лишних букв"));
   }
 
   // «Найти скрытые» finds Bryusov's НИКОЛАЮ БЕРНЕРУ hidden in prose, away
