@@ -2,6 +2,7 @@
 #include "Acrostic.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,7 +37,8 @@ QString Count(std::uint64_t n, const char* one, const char* few, const char* man
 
 }  // namespace
 
-Analysis Analyse(const QString& text, LetterChoice choice, const QString& word, bool fold) {
+Analysis Analyse(const QString& text, LetterChoice choice, const QString& word, bool fold,
+                 const std::function<bool()>& going_on) {
   Analysis a;
   a.text = text;
   a.choice = choice;
@@ -80,9 +82,12 @@ Analysis Analyse(const QString& text, LetterChoice choice, const QString& word, 
   bukvoplet::LineLetters reader(bukvoplet::Encoding::Wtf8, nth);
   std::u16string letters;
   auto sink = [&](const bukvoplet::LineLetter& l) {
-    const std::string_view letter = choice.pick == bukvoplet::LinePick::First  ? l.first
-                                    : choice.pick == bukvoplet::LinePick::Last ? l.last
-                                                                               : l.nth;
+    // Marked where it stands in the line as written; read down and
+    // checked as read.
+    const std::string_view letter =
+        bukvoplet::PickedLetter(l, choice.pick, bukvoplet::LetterForm::Written);
+    const std::string_view read =
+        bukvoplet::PickedLetter(l, choice.pick, bukvoplet::LetterForm::Read);
     if (letter.empty() || l.line == 0 || l.line > a.lines.size()) return;
     LineMark& mark = a.lines[l.line - 1];
     const std::size_t line_bytes = byte_starts[l.line - 1];
@@ -104,17 +109,24 @@ Analysis Analyse(const QString& text, LetterChoice choice, const QString& word, 
     mark.letter = Utf16Length(std::string_view(wtf8).substr(line_bytes, at - line_bytes));
     mark.letter_length = Utf16Length(letter);
     mark.state = LineMark::Letter;
-    const std::u16string utf16 = bukvoplet::Wtf8ToUtf16(letter);
-    letters += utf16;
-    if (checking) check.Add(l.line, letter);
+    mark.read = qsizetype(letters.size());
+    letters += bukvoplet::Wtf8ToUtf16(read);
+    mark.read_length = qsizetype(letters.size()) - mark.read;
+    mark.look_alike = read != letter;
+    if (checking) check.Add(l.line, read);
   };
   reader.Feed(wtf8, sink);
   reader.Finish(sink);
   a.letters = QString(reinterpret_cast<const QChar*>(letters.data()), qsizetype(letters.size()));
 
   if (checking) {
+    std::optional<bukvoplet::CheckResult> result = check.Finish(going_on);
+    if (!result) {
+      a.stopped = true;
+      return a;
+    }
     a.checked = true;
-    a.check = check.Finish();
+    a.check = std::move(*result);
     for (const bukvoplet::LetterDifference& d : a.check.differences) {
       using Kind = bukvoplet::LetterDifference::Kind;
       switch (d.kind) {
@@ -138,41 +150,55 @@ Analysis Analyse(const QString& text, LetterChoice choice, const QString& word, 
   return a;
 }
 
+QString LettersOfLines(const Analysis& a, std::uint64_t first, std::uint64_t last) {
+  last = std::min<std::uint64_t>(last, a.lines.size());
+  qsizetype from = -1, to = -1;
+  for (std::uint64_t line = std::max<std::uint64_t>(first, 1); line <= last; ++line) {
+    const LineMark& mark = a.lines[line - 1];
+    if (mark.read < 0) continue;
+    if (from < 0) from = mark.read;
+    to = mark.read + mark.read_length;
+  }
+  return from < 0 ? QString() : a.letters.mid(from, to - from);
+}
+
+QString DescribeDifference(const bukvoplet::LetterDifference& d) {
+  using Kind = bukvoplet::LetterDifference::Kind;
+  switch (d.kind) {
+    case Kind::Different:
+      return QStringLiteral("строка %1: %2 вместо %3")
+          .arg(d.line)
+          .arg(FromUtf8(d.found), FromUtf8(d.wanted));
+    case Kind::Extra:
+      return QStringLiteral("строка %1: лишняя буква %2").arg(d.line).arg(FromUtf8(d.found));
+    case Kind::ExtraRun:
+      return QStringLiteral("строки %1–%2: %3")
+          .arg(d.line)
+          .arg(d.last_line)
+          .arg(Count(d.count, "лишняя буква", "лишние буквы", "лишних букв"));
+    case Kind::Missing:
+      if (d.after != 0)
+        return QStringLiteral("после строки %1 не хватает: %2")
+            .arg(d.after)
+            .arg(FromUtf8(d.wanted));
+      if (d.before != 0)
+        return QStringLiteral("перед строкой %1 не хватает: %2")
+            .arg(d.before)
+            .arg(FromUtf8(d.wanted));
+      return QStringLiteral("не хватает: %1").arg(FromUtf8(d.wanted));
+  }
+  return QString();
+}
+
 QStringList DescribeDifferences(const bukvoplet::CheckResult& check) {
   QStringList out;
-  using Kind = bukvoplet::LetterDifference::Kind;
-  for (const bukvoplet::LetterDifference& d : check.differences) {
-    switch (d.kind) {
-      case Kind::Different:
-        out << QStringLiteral("строка %1: %2 вместо %3")
-                   .arg(d.line)
-                   .arg(FromUtf8(d.found), FromUtf8(d.wanted));
-        break;
-      case Kind::Extra:
-        out << QStringLiteral("строка %1: лишняя буква %2").arg(d.line).arg(FromUtf8(d.found));
-        break;
-      case Kind::ExtraRun:
-        out << QStringLiteral("строки %1–%2: %3")
-                   .arg(d.line)
-                   .arg(d.last_line)
-                   .arg(Count(d.count, "лишняя буква", "лишние буквы", "лишних букв"));
-        break;
-      case Kind::Missing:
-        if (d.after != 0) {
-          out << QStringLiteral("после строки %1 не хватает: %2")
-                     .arg(d.after)
-                     .arg(FromUtf8(d.wanted));
-        } else if (d.before != 0) {
-          out << QStringLiteral("перед строкой %1 не хватает: %2")
-                     .arg(d.before)
-                     .arg(FromUtf8(d.wanted));
-        } else {
-          out << QStringLiteral("не хватает: %1").arg(FromUtf8(d.wanted));
-        }
-        break;
-    }
-  }
+  for (const bukvoplet::LetterDifference& d : check.differences) out << DescribeDifference(d);
   return out;
+}
+
+std::uint64_t LineOf(const bukvoplet::LetterDifference& d) {
+  if (d.kind != bukvoplet::LetterDifference::Kind::Missing) return d.line;
+  return d.after != 0 ? d.after : d.before;
 }
 
 QString DescribeCounts(const bukvoplet::CheckResult& check) {

@@ -36,8 +36,14 @@ struct LineMark {
   };
   qsizetype start = 0;    // where the line begins in the text
   qsizetype length = 0;   // without its line end
-  qsizetype letter = -1;  // where its letter begins, from the line's start
+  qsizetype letter = -1;  // where its letter, as written, begins, from the line's start
   qsizetype letter_length = 0;
+  // Where its letter as read begins in Analysis::letters, and its length
+  // there. A Latin look-alike in a Cyrillic word reads as the Cyrillic
+  // letter: the line holds a letter that is not the one read down.
+  qsizetype read = -1;
+  qsizetype read_length = 0;
+  bool look_alike = false;  // its letter as read is not its letter as written
   State state = NoLetter;
 };
 
@@ -45,24 +51,40 @@ struct Analysis {
   QString text;  // as reading the input box gives it: CR LF between lines
   LetterChoice choice;
   std::vector<LineMark> lines;  // every line, line 1 first
-  QString letters;              // the letters that count, run together
+  // The letters that count, as read (as `bukvoplet-cli acrostic` reads
+  // them), run together.
+  QString letters;
   // Against the intended word, when one with letters is given.
   QString word;
   bool fold = false;
   bool checked = false;
   bukvoplet::CheckResult check;
+  // Told to stop before the check was done: nothing above holds.
+  bool stopped = false;
 };
 
 // Works out `text` (lines ended by CR LF, as BoxText gives) for `choice`,
 // checked against `word` (none when it holds no letter; with `fold`, Ё
 // counts as Е and Й as И). Reads the text as the views read it: a lone
-// surrogate is a character and no letter.
-Analysis Analyse(const QString& text, LetterChoice choice, const QString& word, bool fold);
+// surrogate is a character and no letter. The check of many letters with
+// many differences takes seconds: `going_on`, if given, is asked now and
+// then whether to go on, and when it says no, the work stops (stopped).
+Analysis Analyse(const QString& text, LetterChoice choice, const QString& word, bool fold,
+                 const std::function<bool()>& going_on = {});
 
-// The differences of a check in Russian, one a line, as `acrostic --check`
-// lists them: "строка 3: И вместо К", "строка 9: лишняя буква Д", "после
-// строки 4 не хватает: АБ".
+// The letters as read of lines `first` to `last` (from 1) of `a`, run
+// together; lines past the text's end add nothing.
+QString LettersOfLines(const Analysis& a, std::uint64_t first, std::uint64_t last);
+
+// A difference of a check in Russian, as `acrostic --check` tells it:
+// "строка 3: И вместо К", "строка 9: лишняя буква Д", "после строки 4 не
+// хватает: АБ".
+QString DescribeDifference(const bukvoplet::LetterDifference& d);
+// All of them, one a line.
 QStringList DescribeDifferences(const bukvoplet::CheckResult& check);
+// The line a difference is shown on: its letter's, or the one the missing
+// letters go after (or before); 0 for none.
+std::uint64_t LineOf(const bukvoplet::LetterDifference& d);
 // The counts: "совпадает", or "найдено 8 букв из 8; не те: 2".
 QString DescribeCounts(const bukvoplet::CheckResult& check);
 

@@ -7,11 +7,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPromise>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
@@ -25,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <limits>
 
 #include "BoxText.h"
 #include "Controls.h"
@@ -115,10 +118,8 @@ QVariant LinesModel::data(const QModelIndex& index, int role) const {
       switch (index.column()) {
         case Number:
           return index.row() + 1;
-        case Letter:
-          return line.letter < 0
-                     ? QString()
-                     : analysis_->text.mid(line.start + line.letter, line.letter_length);
+        case Letter:  // as read down; the line shows it as written
+          return line.read < 0 ? QString() : analysis_->letters.mid(line.read, line.read_length);
         case Text: {
           QString text = analysis_->text.mid(line.start + from, shown);
           if (from > 0) text.prepend(u'…');
@@ -136,14 +137,46 @@ QVariant LinesModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
       if (index.column() == Number) return int(Qt::AlignRight | Qt::AlignVCenter);
       break;
-    case Qt::ToolTipRole:
-      if (line.state == LineMark::Different) return QStringLiteral("Эта буква не та, что в слове");
-      if (line.state == LineMark::Extra) return QStringLiteral("Эта буква лишняя для слова");
+    case Qt::ToolTipRole: {
+      QStringList tips;
+      if (line.look_alike)
+        tips << QStringLiteral("Латинская «%1» в слове кириллицей: читается как «%2»")
+                    .arg(analysis_->text.mid(line.start + line.letter, line.letter_length),
+                         analysis_->letters.mid(line.read, line.read_length));
+      if (line.state == LineMark::Different) tips << QStringLiteral("Эта буква не та, что в слове");
+      if (line.state == LineMark::Extra) tips << QStringLiteral("Эта буква лишняя для слова");
+      if (!tips.isEmpty()) return tips.join(u'\n');
       break;
+    }
     default:
       break;
   }
   return {};
+}
+
+void DifferencesModel::Show(std::shared_ptr<const Analysis> analysis) {
+  beginResetModel();
+  analysis_ = std::move(analysis);
+  endResetModel();
+}
+
+int DifferencesModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid() || !analysis_ || !analysis_->checked) return 0;
+  return static_cast<int>(analysis_->check.differences.size());
+}
+
+QVariant DifferencesModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const bukvoplet::LetterDifference& d =
+      analysis_->check.differences[static_cast<std::size_t>(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+      return DescribeDifference(d);
+    case kLineRole:
+      return quint64(LineOf(d));
+    default:
+      return {};
+  }
 }
 
 QVariant LinesModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -164,6 +197,7 @@ TAcrosticWindow::TAcrosticWindow(QTextEdit* input, QWidget* form)
     : QWidget(form, Qt::Window),
       input_(input),
       model_(new LinesModel(this)),
+      differences_(new DifferencesModel(this)),
       delay_(new QTimer(this)),
       searching_(new QFutureWatcher<HiddenPlaces>(this)) {
   setWindowTitle(QStringLiteral("Акростих — Буквоплет"));
@@ -192,6 +226,7 @@ TAcrosticWindow::TAcrosticWindow(QTextEdit* input, QWidget* form)
   Word = new QLineEdit;
   Word->setPlaceholderText(QStringLiteral("слово или имя, которое должно выйти"));
   Word->setClearButtonEnabled(true);
+  Word->setMaxLength(std::numeric_limits<int>::max());  // a word as long as any text
   Fold = new QCheckBox(QStringLiteral("Ё = Е, Й = И"));
   Fold->setToolTip(QStringLiteral("Считать Ё за Е и Й за И, как во многих книгах"));
   Counts = new QLabel;
@@ -213,7 +248,10 @@ TAcrosticWindow::TAcrosticWindow(QTextEdit* input, QWidget* form)
   Lines->setColumnWidth(LinesModel::Number, 56);
   Lines->setColumnWidth(LinesModel::Letter, 48);
 
-  Differences = new QListWidget;
+  Differences = new QListView;
+  Differences->setModel(differences_);
+  Differences->setUniformItemSizes(true);
+  Differences->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FindButton = new QPushButton(QStringLiteral("Найти скрытые"));
   FindButton->setToolTip(
       QStringLiteral("Искать в тексте строки, первые или последние буквы "
@@ -284,21 +322,24 @@ TAcrosticWindow::TAcrosticWindow(QTextEdit* input, QWidget* form)
   });
   connect(Places, &QTableWidget::cellClicked, this, [this](int row, int) { ShowPlace(row); });
   connect(Places, &QTableWidget::cellActivated, this, [this](int row, int) { ShowPlace(row); });
-  connect(Differences, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-    if (const quint64 line = item->data(Qt::UserRole).toULongLong()) ScrollToLine(line);
-  });
-  connect(Differences, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    if (const quint64 line = item->data(Qt::UserRole).toULongLong()) ScrollToLine(line);
-  });
+  connect(Lines->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &TAcrosticWindow::LinesSelected);
+  const auto showDifference = [this](const QModelIndex& index) {
+    if (const quint64 line = index.data(DifferencesModel::kLineRole).toULongLong())
+      ScrollToLine(line);
+  };
+  connect(Differences, &QListView::activated, this, showDifference);
+  connect(Differences, &QListView::clicked, this, showDifference);
 
   Refresh();
 }
 
 TAcrosticWindow::~TAcrosticWindow() {
-  // The work on the text ends on its own, and a search when told; what
-  // they give is dropped.
+  // The work on the text and the search end when told; what they give is
+  // dropped.
   analysing_.disconnect(this);
   searching_->disconnect(this);
+  stopping_.request_stop();
   searching_->cancel();
   analysing_.waitForFinished();
   searching_->waitForFinished();
@@ -317,13 +358,15 @@ bool TAcrosticWindow::Settled() const { return !stale_ && !delay_->isActive() &&
 
 void TAcrosticWindow::InputChanged() {
   stale_ = true;
+  if (awaited_) stopping_.request_stop();
   delay_->start();
 }
 
 void TAcrosticWindow::Refresh() {
   delay_->stop();
   if (awaited_) {
-    stale_ = true;  // again once this work is done
+    stale_ = true;  // again once this work is done, stopped now
+    stopping_.request_stop();
     return;
   }
   stale_ = false;
@@ -332,34 +375,64 @@ void TAcrosticWindow::Refresh() {
   const LetterChoice choice = Choice();
   const QString word = Word->text();
   const bool fold = Fold->isChecked();
-  analysing_.setFuture(QtConcurrent::run([text, choice, word, fold] {
-    return std::shared_ptr<const Analysis>(
-        std::make_shared<Analysis>(Analyse(text, choice, word, fold)));
+  stopping_ = std::stop_source();
+  const std::stop_token stop = stopping_.get_token();
+  analysing_.setFuture(QtConcurrent::run([text, choice, word, fold, stop] {
+    return std::shared_ptr<const Analysis>(std::make_shared<Analysis>(
+        Analyse(text, choice, word, fold, [&stop] { return !stop.stop_requested(); })));
   }));
 }
 
 void TAcrosticWindow::ShowAnalysis(std::shared_ptr<const Analysis> analysis) {
   awaited_ = false;
-  model_->Show(analysis);
-  ReplaceBoxText(*Letters, analysis->letters);
-  Differences->clear();
-  if (!analysis->checked) {
-    Counts->setText(Word->text().isEmpty() ? QString() : QStringLiteral("в слове нет букв"));
-  } else {
-    Counts->setText(DescribeCounts(analysis->check));
-    const QStringList lines = DescribeDifferences(analysis->check);
-    for (int i = 0; i < lines.size(); ++i) {
-      auto* item = new QListWidgetItem(lines[i], Differences);
-      const bukvoplet::LetterDifference& d = analysis->check.differences[std::size_t(i)];
-      const std::uint64_t line = d.kind == bukvoplet::LetterDifference::Kind::Missing
-                                     ? (d.after != 0 ? d.after : d.before)
-                                     : d.line;
-      item->setData(Qt::UserRole, quint64(line));
-    }
+  if (analysis->stopped) {  // stale: the input has changed since
+    if (stale_ && !delay_->isActive()) Refresh();
+    return;
   }
+  {
+    const QScopedValueRollback quiet(selecting_, true);
+    model_->Show(analysis);
+  }
+  differences_->Show(analysis);
+  if (!analysis->checked)
+    Counts->setText(Word->text().isEmpty() ? QString() : QStringLiteral("в слове нет букв"));
+  else
+    Counts->setText(DescribeCounts(analysis->check));
   if (!stale_ && !delay_->isActive()) CheckPlacesCurrent(analysis->text);
+  SelectPlace();
+  ShowLetters();
   if (stale_ && !delay_->isActive()) Refresh();
   emit Analysed();
+}
+
+void TAcrosticWindow::ShowLetters() {
+  const Analysis* shown = model_->Shown();
+  if (!shown) return;
+  const bool place = place_first_ != 0 && places_listed_ && shown->text == places_text_;
+  ReplaceBoxText(*Letters,
+                 place ? LettersOfLines(*shown, place_first_, place_last_) : shown->letters);
+}
+
+void TAcrosticWindow::SelectPlace() {
+  const Analysis* shown = model_->Shown();
+  if (place_first_ == 0 || !places_listed_ || !shown || shown->text != places_text_ ||
+      place_last_ > shown->lines.size()) {
+    place_first_ = place_last_ = 0;
+    return;
+  }
+  const QScopedValueRollback quiet(selecting_, true);
+  Lines->scrollTo(model_->index(int(place_first_ - 1), LinesModel::Number),
+                  QAbstractItemView::PositionAtCenter);
+  Lines->selectionModel()->select(
+      QItemSelection(model_->index(int(place_first_ - 1), 0),
+                     model_->index(int(place_last_ - 1), LinesModel::Columns - 1)),
+      QItemSelectionModel::ClearAndSelect);
+}
+
+void TAcrosticWindow::LinesSelected() {
+  if (selecting_ || place_first_ == 0) return;
+  place_first_ = place_last_ = 0;
+  ShowLetters();
 }
 
 void TAcrosticWindow::ScrollToLine(std::uint64_t line) {
@@ -473,24 +546,13 @@ void TAcrosticWindow::ShowPlace(int row) {
     input_->window()->activateWindow();
     input_->setFocus();
   }
-  // Read in the place's direction, and shown there.
+  // Read in the place's direction, and shown there: now, or once the text
+  // is read so.
+  place_first_ = first;
+  place_last_ = last;
   Pick->setCurrentIndex(place[2].toBool() ? 0 : 1);
-  if (!Settled()) {
-    auto* once = new QMetaObject::Connection;
-    *once = connect(this, qOverload<>(&TAcrosticWindow::Analysed), this, [this, first, last, once] {
-      disconnect(*once);
-      delete once;
-      ScrollToLine(first);
-      Lines->selectionModel()->select(
-          QItemSelection(model_->index(int(first - 1), 0),
-                         model_->index(int(last - 1), LinesModel::Columns - 1)),
-          QItemSelectionModel::ClearAndSelect);
-    });
-  } else {
-    ScrollToLine(first);
-    Lines->selectionModel()->select(
-        QItemSelection(model_->index(int(first - 1), 0),
-                       model_->index(int(last - 1), LinesModel::Columns - 1)),
-        QItemSelectionModel::ClearAndSelect);
+  if (Settled()) {
+    SelectPlace();
+    ShowLetters();
   }
 }

@@ -6,11 +6,13 @@
 #ifndef BUKVOPLET_APP_ACROSTICWINDOW_H
 #define BUKVOPLET_APP_ACROSTICWINDOW_H
 
+#include <QAbstractListModel>
 #include <QAbstractTableModel>
 #include <QFutureWatcher>
 #include <QWidget>
 
 #include <memory>
+#include <stop_token>
 
 #include "Acrostic.h"
 
@@ -18,7 +20,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
@@ -55,6 +57,25 @@ class LinesModel final : public QAbstractTableModel {
   std::shared_ptr<const Analysis> analysis_;
 };
 
+// The differences of an Analysis's check, a row each, told as they are
+// shown: a check may have tens of thousands.
+class DifferencesModel final : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  // The line the difference is shown on (LineOf; Qt::UserRole).
+  static constexpr int kLineRole = Qt::UserRole;
+
+  using QAbstractListModel::QAbstractListModel;
+  void Show(std::shared_ptr<const Analysis> analysis);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  std::shared_ptr<const Analysis> analysis_;
+};
+
 class TAcrosticWindow final : public QWidget {
   Q_OBJECT
 
@@ -76,7 +97,7 @@ class TAcrosticWindow final : public QWidget {
   QLabel* Counts;
   QTableView* Lines;
   QTabWidget* Tabs;
-  QListWidget* Differences;
+  QListView* Differences;
   QPushButton* FindButton;
   QPushButton* CancelButton;
   QProgressBar* Progress;
@@ -96,7 +117,9 @@ class TAcrosticWindow final : public QWidget {
   void FindHidden();
   void CancelFind();
   // Selects the lines of place `row` of the list in the input box, and
-  // shows them here, read in the place's direction.
+  // shows them here, read in the place's direction: selected among the
+  // lines, and their letters alone read down, until other lines are
+  // selected or the text changes.
   void ShowPlace(int row);
 
  signals:
@@ -115,17 +138,30 @@ class TAcrosticWindow final : public QWidget {
   // than `text`, the input's now: their lines would be others.
   void CheckPlacesCurrent(const QString& text);
   void ScrollToLine(std::uint64_t line);
+  // The letters read down: those of the place shown, while its lines are
+  // selected in the text it was found in, or else all of them.
+  void ShowLetters();
+  // Selects the lines of the place shown.
+  void SelectPlace();
+  // The user has selected other lines: the place is shown no more.
+  void LinesSelected();
   LetterChoice Choice() const;
 
   QTextEdit* input_;
   LinesModel* model_;
+  DifferencesModel* differences_;
   QTimer* delay_;
   QFutureWatcher<std::shared_ptr<const Analysis>> analysing_;
+  // Stops the work under way, which a change of the input makes stale.
+  std::stop_source stopping_;
   bool stale_ = true;     // the input changed since the last work began
   bool awaited_ = false;  // a work began whose result has not shown
   QFutureWatcher<HiddenPlaces>* searching_;
   bool places_listed_ = false;  // the list holds places, found in places_text_
   QString places_text_;
+  // The lines of the place shown, from 1, or 0 when none is.
+  std::uint64_t place_first_ = 0, place_last_ = 0;
+  bool selecting_ = false;  // the window itself selects lines
 };
 
 #endif  // BUKVOPLET_APP_ACROSTICWINDOW_H

@@ -46,12 +46,15 @@ int MulDiv(int a, int b, int c) {
 // 96 pixels-per-inch screen.
 int DesignPixels(const QFont& font) { return MulDiv(font.pointSize(), kDesignDpi, 72); }
 
-// The letters down the lines, as text views.
+// The letters down the lines, as text views, read as `bukvoplet-cli
+// acrostic` reads them.
 std::u16string FirstLetters(std::u16string_view text, std::u16string_view line_ends) {
-  return bukvoplet::LineLettersOf(text, bukvoplet::LinePick::First, line_ends);
+  return bukvoplet::LineLettersOf(text, bukvoplet::LinePick::First, line_ends, 0,
+                                  bukvoplet::LetterForm::Read);
 }
 std::u16string LastLetters(std::u16string_view text, std::u16string_view line_ends) {
-  return bukvoplet::LineLettersOf(text, bukvoplet::LinePick::Last, line_ends);
+  return bukvoplet::LineLettersOf(text, bukvoplet::LinePick::Last, line_ends, 0,
+                                  bukvoplet::LetterForm::Read);
 }
 
 // An entry of the input box's context menu, with a shortcut (function keys:

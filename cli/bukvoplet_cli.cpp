@@ -44,9 +44,7 @@ int RunAcrostic(const Args& args) {
     // As read: a Latin look-alike in a Cyrillic word («Pека») is the
     // Cyrillic letter, as the poet wrote it before OCR or a keyboard mixed
     // the scripts up.
-    const std::string_view letter = a.pick == bukvoplet::LinePick::First  ? l.first_read
-                                    : a.pick == bukvoplet::LinePick::Last ? l.last_read
-                                                                          : l.nth_read;
+    const std::string_view letter = bukvoplet::PickedLetter(l, a.pick, bukvoplet::LetterForm::Read);
     if (letter.empty()) return;  // a line with fewer than N letters
     if (check)
       check->Add(l.line, letter);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -140,6 +141,40 @@ TEST(AcrosticCheck, OneExtraLineAmongThousandsIsOneDifference) {
     EXPECT_EQ(r.differences[0].line, length / 2 + 1);
     EXPECT_EQ(r.differences[0].found, "Я");
   }
+}
+
+// A long check can be stopped: asked now and then whether to go on, it
+// stops at the first no, not asked again, and gives nothing; told to go on
+// each time, it gives the differences it gives when no one asks.
+TEST(AcrosticCheck, StopsWhenTold) {
+  const std::vector<std::string> found = CyrillicLetters(4000, 11);
+  std::string word;
+  for (const std::string& w : CyrillicLetters(4000, 12)) word += w;
+  AcrosticCheck check(word, bukvoplet::Encoding::Utf8, false);
+  for (std::size_t i = 0; i < found.size(); ++i) check.Add(i + 1, found[i]);
+  const bukvoplet::CheckResult whole = check.Finish();
+  ASSERT_GT(whole.differences.size(), 2000u);  // random letters: most differ
+
+  int asked = 0;
+  const std::optional<bukvoplet::CheckResult> going_on = check.Finish([&] {
+    ++asked;
+    return true;
+  });
+  ASSERT_TRUE(going_on.has_value());
+  EXPECT_EQ(going_on->differences, whole.differences);
+  EXPECT_GE(asked, 3);
+  for (const int stop_at : {1, 2, asked}) {
+    int n = 0;
+    EXPECT_FALSE(check.Finish([&] { return ++n < stop_at; }).has_value()) << stop_at;
+    EXPECT_EQ(n, stop_at);
+  }
+
+  // A check of a few letters is done before it is asked.
+  AcrosticCheck small("Руина", bukvoplet::Encoding::Utf8, false);
+  small.Add(1, "Р");
+  const auto told = small.Finish([] { return false; });
+  ASSERT_TRUE(told.has_value());
+  EXPECT_EQ(told->missing, 4u);
 }
 
 TEST(AcrosticCheck, DifferencesInTheOrderOfTheText) {

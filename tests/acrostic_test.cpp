@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bukvoplet/cp1251.h"
+#include "bukvoplet/utf16.h"
 #include "poems.h"
 
 namespace bukvoplet {
@@ -309,6 +310,21 @@ TEST(LineLetters, LatinLookAlikesInCyrillicWordsReadAsCyrillic) {
       // The letters as written stay as written.
       EXPECT_EQ(written, LineLettersOf(c.text, LinePick::First));
     }
+    // Run together as read, in UTF-8 and in UTF-16 (as the window holds a
+    // text), by the call the program's faces share.
+    EXPECT_EQ(LineLettersOf(c.text, LinePick::First, Encoding::Utf8, 0, LetterForm::Read),
+              c.first_read);
+    EXPECT_EQ(LineLettersOf(c.text, LinePick::Last, Encoding::Utf8, 0, LetterForm::Read),
+              c.last_read);
+    EXPECT_EQ(LineLettersOf(c.text, LinePick::Nth, Encoding::Utf8, 2, LetterForm::Read),
+              c.second_read);
+    const std::u16string utf16 = Wtf8ToUtf16(c.text);
+    EXPECT_EQ(LineLettersOf(utf16, LinePick::First, {}, 0, LetterForm::Read),
+              Wtf8ToUtf16(c.first_read));
+    EXPECT_EQ(LineLettersOf(utf16, LinePick::Last, {}, 0, LetterForm::Read),
+              Wtf8ToUtf16(c.last_read));
+    EXPECT_EQ(LineLettersOf(utf16, LinePick::Nth, {}, 2, LetterForm::Read),
+              Wtf8ToUtf16(c.second_read));
   }
   // Windows-1251: «Pека», its P Latin, reads «Р».
   const auto lines = ReadLineLetters("P\xE5\xEA\xE0", Encoding::Cp1251);

@@ -168,6 +168,11 @@ class LettersMenuTest : public QObject {
     QTest::newRow("decomposed Ё") << QStringLiteral("Е\u0308ж\nклё\u0308")
                                   << QStringLiteral("Е\u0308к") << QStringLiteral("жё\u0308");
     QTest::newRow("no letters") << QStringLiteral("12\n* * *") << QString() << QString();
+    // OCR's Latin H, P and o in Russian words read as the Russian letters,
+    // as `bukvoplet-cli acrostic` reads them; an English word stays Latin.
+    QTest::newRow("Latin look-alikes") << QStringLiteral("Hет\nPека, дo\nPeace")
+                                       << QStringLiteral("НРP")   // Cyrillic Н and Р, Latin P
+                                       << QStringLiteral("тоe");  // Cyrillic т and о, Latin e
   }
   void editedText() {
     QFETCH(QString, text);

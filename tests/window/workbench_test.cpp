@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 
 #include "Acrostic.h"
 #include "AcrosticWindow.h"
@@ -80,16 +81,37 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
   return path;
 }
 
-// Bryusov's sonnet whose first letters read НИКОЛАЮ БЕРНЕРУ, between
-// `lines` lines of prose before and after it: on lines lines + 1 to
-// lines + 14.
-QString HiddenInProse(int lines) {
+// Bryusov's sonnet whose first letters read НИКОЛАЮ БЕРНЕРУ.
+QString Berneru() {
   QFile poem(QStringLiteral(BUKVOPLET_POEMS "/bryusov-berneru.txt"));
   if (!poem.open(QIODevice::ReadOnly)) return QString();
+  return QString::fromUtf8(poem.readAll()).trimmed();
+}
+
+// `poem`, by default Bryusov's sonnet, between `lines` lines of prose
+// before and after it: the sonnet on lines lines + 1 to lines + 14.
+QString HiddenInProse(int lines, const QString& poem = Berneru()) {
+  if (poem.isEmpty()) return QString();
   QString prose;
   for (int i = 0; i < lines; ++i)
     prose += QStringLiteral("и вот однажды вечером мы снова пошли к реке, где было тихо\n");
-  return prose + QString::fromUtf8(poem.readAll()).trimmed() + QStringLiteral("\n") + prose;
+  return prose + poem + QStringLiteral("\n") + prose;
+}
+
+// Bryusov's sonnet as OCR may give it, with CR LF between its lines: a
+// Latin H, K and P open lines 1, 3, 10 and 13, and a Latin o ends line 14,
+// each in a Russian word.
+QString OcrBerneru() {
+  QFile poem(QStringLiteral(BUKVOPLET_POEMS "/bryusov-berneru.txt"));
+  if (!poem.open(QIODevice::ReadOnly)) return QString();
+  QStringList lines = QString::fromUtf8(poem.readAll()).trimmed().split(u'\n');
+  if (lines.size() != 14) return QString();
+  lines[0][0] = u'H';
+  lines[2][0] = u'K';
+  lines[9][0] = u'P';
+  lines[12][0] = u'P';
+  lines[13][lines[13].lastIndexOf(QStringLiteral("о"))] = u'o';
+  return lines.join(QStringLiteral("\r\n"));
 }
 
 // The row of the list of places whose letters hold `letters`, or -1.
@@ -202,6 +224,63 @@ class WorkbenchTest : public QObject {
     QCOMPARE(found, states);
   }
 
+  // Latin look-alikes in Russian words read as the Russian letters, down
+  // the lines and in the check, as `bukvoplet-cli acrostic` reads them;
+  // each line marks its letter where it stands, as written.
+  void lookAlikes() {
+    const QString text = OcrBerneru();
+    QVERIFY(text.startsWith(QStringLiteral("Hемеют")));  // a Latin H
+    const Analysis a = Analyse(text, {}, QStringLiteral("Николаю Бернеру"), false);
+    QCOMPARE(a.letters, QStringLiteral("НИКОЛАЮБЕРНЕРУ"));
+    QCOMPARE(DescribeDifferences(a.check), QStringList());
+    QCOMPARE(DescribeCounts(a.check), QStringLiteral("совпадает"));
+    QList<int> look_alikes;
+    for (std::size_t i = 0; i < a.lines.size(); ++i) {
+      const LineMark& line = a.lines[i];
+      QCOMPARE(line.letter, 0);
+      QCOMPARE(line.state, LineMark::Letter);
+      if (line.look_alike) look_alikes << int(i + 1);
+    }
+    QCOMPARE(look_alikes, (QList<int>{1, 3, 10, 13}));
+    QCOMPARE(text.mid(a.lines[9].start, a.lines[9].letter_length), QStringLiteral("P"));
+
+    const Analysis wrong = Analyse(text, {}, QStringLiteral("Николаю Вернеру"), false);
+    QCOMPARE(DescribeDifferences(wrong.check), QStringList{QStringLiteral("строка 8: Б вместо В")});
+    const Analysis last = Analyse(text, {bukvoplet::LinePick::Last, 1}, QString(), false);
+    QCOMPARE(last.letters, QStringLiteral("ятедйтйдйййооо"));
+    QCOMPARE(last.lines[13].look_alike, true);
+
+    // The form's F7 and F8 read them so too.
+    TForm1 form;
+    form.RichEdit1->setPlainText(text);
+    form.AcrosticItem->trigger();
+    QCOMPARE(OutputText(form), QStringLiteral("НИКОЛАЮБЕРНЕРУ"));
+    form.TelestichItem->trigger();
+    QCOMPARE(OutputText(form), QStringLiteral("ятедйтйдйййооо"));
+  }
+
+  // In the acrostic window: the letters read down, the check, and the
+  // line's letter, the one read with the one written in its tip.
+  void lookAlikesInTheWindow() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    form.RichEdit1->setPlainText(OcrBerneru());
+    form.AcrosticWindowItem->trigger();
+    TAcrosticWindow& window = *form.AcrosticWindow();
+    window.Word->setText(QStringLiteral("Николаю Бернеру"));
+    QTRY_VERIFY(window.Settled());
+    QCOMPARE(BoxText(*window.Letters->document()), QStringLiteral("НИКОЛАЮБЕРНЕРУ"));
+    QCOMPARE(window.Counts->text(), QStringLiteral("совпадает"));
+    QCOMPARE(window.Differences->model()->rowCount(), 0);
+    const LinesModel& model = *window.Model();
+    QCOMPARE(model.index(0, LinesModel::Letter).data().toString(), QStringLiteral("Н"));
+    QCOMPARE(model.index(0, LinesModel::Text).data(LinesModel::kLetterRole).toPoint(),
+             QPoint(0, 1));
+    QCOMPARE(model.index(0, LinesModel::Text).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Латинская «H» в слове кириллицей: читается как «Н»"));
+    QVERIFY(model.index(1, LinesModel::Text).data(Qt::ToolTipRole).isNull());
+  }
+
   // F9 opens the acrostic window beside the form, which stays where and as
   // it was; the window follows the input box a moment after it changes,
   // and its switch reads the last or the N-th letters.
@@ -275,14 +354,67 @@ class WorkbenchTest : public QObject {
     window.Word->setText(QStringLiteral("РУКНАЧТИ"));
     QTRY_VERIFY(window.Settled());
     QCOMPARE(window.Counts->text(), QStringLiteral("найдено 8 букв из 8; не те: 1"));
-    QCOMPARE(window.Differences->count(), 1);
-    QCOMPARE(window.Differences->item(0)->text(), QStringLiteral("строка 3: И вместо К"));
+    QCOMPARE(window.Differences->model()->rowCount(), 1);
+    QCOMPARE(window.Differences->model()->index(0, 0).data().toString(),
+             QStringLiteral("строка 3: И вместо К"));
+    // A click on it shows its line.
+    const QRect item = window.Differences->visualRect(window.Differences->model()->index(0, 0));
+    QTest::mouseClick(window.Differences->viewport(), Qt::LeftButton, {}, item.center());
+    const QModelIndexList selected = window.Lines->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.front().row(), 2);
     QCOMPARE(window.Model()->index(2, LinesModel::Text).data(LinesModel::kStateRole).toInt(),
              int(LineMark::Different));
     window.Word->setText(QStringLiteral("руина чти"));
     QTRY_VERIFY(window.Settled());
     QCOMPARE(window.Counts->text(), QStringLiteral("совпадает"));
-    QCOMPARE(window.Differences->count(), 0);
+    QCOMPARE(window.Differences->model()->rowCount(), 0);
+  }
+
+  // A check of many letters against a long word that they differ from
+  // nearly everywhere is seconds of work (the letters times the
+  // differences). It runs away from the form, which answers meanwhile;
+  // a change of the word stops it, and only the new word's result shows.
+  void longCheckNeverBlocksTheForm() {
+    std::mt19937 random(5);
+    const QString capitals = QStringLiteral("АБВГДЕЖЗИКЛМНОПРСТУФХЦЧШЭЮЯ");
+    const auto letter = [&] { return capitals[qsizetype(random() % capitals.size())]; };
+    constexpr int kLines = 60000;
+    QString text = QStringLiteral("Аз\nБуки\nВеди\n"), first = QStringLiteral("АБВ"), word;
+    for (int i = 3; i < kLines; ++i) {
+      const QChar c = letter();
+      first += c;
+      text += c + QStringLiteral("ьма тьмы\n");
+    }
+    for (int i = 0; i < kLines; ++i) word += letter();
+
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    form.RichEdit1->setPlainText(text);
+    form.AcrosticWindowItem->trigger();
+    TAcrosticWindow& window = *form.AcrosticWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(window.Settled(), 60000);
+    QCOMPARE(BoxText(*window.Letters->document()), first);
+    QSignalSpy analysed(&window, &TAcrosticWindow::Analysed);
+    window.Word->setText(word);
+    QCOMPARE(window.Word->text(), word);  // the whole word, however long
+    window.Refresh();
+    QVERIFY(!window.Settled());
+
+    // The form meanwhile.
+    form.BitBtn3->click();
+    QCOMPARE(OutputText(form), first);
+    form.RichEdit2->setFocus();
+    support::Key(Qt::Key_F8);
+    QCOMPARE(OutputText(form).size(), kLines);
+    QVERIFY(!window.Settled());
+
+    window.Word->setText(QStringLiteral("абв"));
+    QTRY_VERIFY_WITH_TIMEOUT(window.Settled(), 120000);
+    QCOMPARE(analysed.count(), 1);
+    QCOMPARE(window.Counts->text(), QStringLiteral("найдено 60000 букв из 3; лишние: 59997"));
+    QCOMPARE(window.Differences->model()->index(0, 0).data().toString(),
+             QStringLiteral("строки 4–60000: 59997 лишних букв"));
   }
 
   // «Найти скрытые» finds Bryusov's НИКОЛАЮ БЕРНЕРУ hidden in prose, away
@@ -320,6 +452,55 @@ class WorkbenchTest : public QObject {
     QCOMPARE(selected.front().row() + 1, 201);
     // The text is the one searched: the place stays listed.
     QCOMPARE(PlaceRow(window, QStringLiteral("НИКОЛАЮБЕРНЕРУ")), row);
+  }
+
+  // A click on a place reads its lines alone down into the letters box,
+  // as read (OCR's Latin letters in Russian words as Russian), where the
+  // list shows the letters as written; once the user selects other lines,
+  // or the text changes, the whole text is read down again.
+  void placeLettersReadDown() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    form.RichEdit1->setPlainText(HiddenInProse(200, OcrBerneru()));
+    form.AcrosticWindowItem->trigger();
+    TAcrosticWindow& window = *form.AcrosticWindow();
+    window.Pick->setCurrentIndex(1);
+    QTRY_VERIFY(window.Settled());
+    QSignalSpy searched(&window, &TAcrosticWindow::Searched);
+    window.FindHidden();
+    QVERIFY(searched.wait(60000));
+    const int row = PlaceRow(window, QStringLiteral("ОЛАЮБЕ"));
+    QVERIFY2(row >= 0, "the poem is among the places");
+    QCOMPARE(window.Places->item(row, 0)->text(), QStringLiteral("201–214"));
+    QCOMPARE(window.Places->item(row, 2)->text(), QStringLiteral("HИKОЛАЮБЕPНЕPУ"));  // as written
+
+    window.ShowPlace(row);
+    QTRY_VERIFY(window.Settled());
+    QCOMPARE(window.Pick->currentIndex(), 0);
+    QCOMPARE(BoxText(*window.Letters->document()), QStringLiteral("НИКОЛАЮБЕРНЕРУ"));
+    // Read otherwise, the place's lines still.
+    window.Pick->setCurrentIndex(1);
+    QTRY_VERIFY(window.Settled());
+    QCOMPARE(BoxText(*window.Letters->document()), QStringLiteral("ятедйтйдйййооо"));
+    QCOMPARE(window.Lines->selectionModel()->selectedRows().size(), 14);
+    window.Pick->setCurrentIndex(0);
+    QTRY_VERIFY(window.Settled());
+
+    // Another line selected by the user: the whole text, 200 lines of
+    // prose on either side.
+    const QString prose(200, u'и');
+    const QRect cell = window.Lines->visualRect(window.Model()->index(199, LinesModel::Text));
+    QTest::mouseClick(window.Lines->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(window.Lines->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(BoxText(*window.Letters->document()),
+             prose + QStringLiteral("НИКОЛАЮБЕРНЕРУ") + prose);
+
+    window.ShowPlace(row);
+    QCOMPARE(BoxText(*window.Letters->document()), QStringLiteral("НИКОЛАЮБЕРНЕРУ"));
+    QTextCursor(form.RichEdit1->document()).insertText(QStringLiteral("Глава первая\n"));
+    QTRY_VERIFY(window.Settled());
+    QCOMPARE(BoxText(*window.Letters->document()),
+             QStringLiteral("Г") + prose + QStringLiteral("НИКОЛАЮБЕРНЕРУ") + prose);
   }
 
   // The places listed are of the text they were found in. Once the input

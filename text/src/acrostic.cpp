@@ -421,11 +421,24 @@ std::vector<OwnedLineLetter> ReadLineLetters(std::string_view text, Encoding enc
   return lines;
 }
 
-std::string LineLettersOf(std::string_view text, LinePick pick, Encoding encoding,
-                          std::size_t nth) {
+std::string_view PickedLetter(const LineLetter& l, LinePick pick, LetterForm form) {
+  const bool read = form == LetterForm::Read;
+  switch (pick) {
+    case LinePick::First:
+      return read ? l.first_read : l.first;
+    case LinePick::Last:
+      return read ? l.last_read : l.last;
+    case LinePick::Nth:
+      break;
+  }
+  return read ? l.nth_read : l.nth;
+}
+
+std::string LineLettersOf(std::string_view text, LinePick pick, Encoding encoding, std::size_t nth,
+                          LetterForm form) {
   std::string out;
   const LineLetters::Sink sink = [&](const LineLetter& l) {
-    out.append(pick == LinePick::First ? l.first : pick == LinePick::Last ? l.last : l.nth);
+    out.append(PickedLetter(l, pick, form));
   };
   LineLetters reader(encoding, pick == LinePick::Nth ? nth : 0);
   reader.Feed(text, sink);
@@ -434,10 +447,10 @@ std::string LineLettersOf(std::string_view text, LinePick pick, Encoding encodin
 }
 
 std::u16string LineLettersOf(std::u16string_view text, LinePick pick, std::u16string_view line_ends,
-                             std::size_t nth) {
+                             std::size_t nth, LetterForm form) {
   std::string out;
   const LineLetters::Sink sink = [&](const LineLetter& l) {
-    out.append(pick == LinePick::First ? l.first : pick == LinePick::Last ? l.last : l.nth);
+    out.append(PickedLetter(l, pick, form));
   };
   LineLetters reader(Encoding::Wtf8, pick == LinePick::Nth ? nth : 0);
   constexpr std::size_t kPiece = std::size_t{1} << 16;

@@ -2,7 +2,9 @@
 #include "bukvoplet/acrostic_check.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "bukvoplet/acrostic.h"
@@ -34,10 +36,39 @@ constexpr std::size_t kListedExtras = 5;
 using Cost = std::uint32_t;
 constexpr Cost kFar = std::numeric_limits<Cost>::max() / 4;  // outside the band
 
+// Asks whoever waits for an alignment whether to go on, once in about every
+// kAskCells cells of the table filled: every few hundredths of a second,
+// however long the sequences are.
+class Asker {
+ public:
+  explicit Asker(const std::function<bool()>& going_on)
+      : going_on_(going_on ? &going_on : nullptr) {}
+
+  // `cells` more cells are to be filled; whether to stop instead.
+  bool Stop(std::size_t cells) {
+    if (stopped_ || !going_on_) return stopped_;
+    done_ += cells;
+    if (done_ < kAskCells) return false;
+    done_ = 0;
+    stopped_ = !(*going_on_)();
+    return stopped_;
+  }
+  bool Stopped() const { return stopped_; }
+
+ private:
+  static constexpr std::size_t kAskCells = std::size_t{1} << 22;
+  const std::function<bool()>* going_on_;
+  std::size_t done_ = 0;
+  bool stopped_ = false;
+};
+
+// Once stopped, the aligner fills no more cells, and what it gives means
+// nothing.
 class Aligner {
  public:
-  Aligner(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, std::int64_t k)
-      : a_(a), b_(b), k_(k) {}
+  Aligner(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, std::int64_t k,
+          Asker& asker)
+      : a_(a), b_(b), k_(k), asker_(asker) {}
 
   // The best cost of the whole table within the band.
   Cost WholeCost() {
@@ -72,6 +103,7 @@ class Aligner {
     for (std::size_t j = lo; j <= hi; ++j) out[j - j0] = static_cast<Cost>(j - j0);
     for (std::size_t i = i0 + 1; i <= i1; ++i) {
       const std::size_t nlo = RowStart(i, j0), nhi = RowEnd(i, j1);
+      if (asker_.Stop(nhi >= nlo ? nhi + 1 - nlo : 0)) return;
       // Updated in place from the right, the cell to the left of j and the
       // one above-left still hold the row before.
       if (nhi > hi) out[nhi - j0] = kFar;  // nothing above it
@@ -97,6 +129,7 @@ class Aligner {
     for (std::size_t j = lo; j <= hi; ++j) out[j - j0] = static_cast<Cost>(j1 - j);
     for (std::size_t i = i1; i-- > i0;) {
       const std::size_t nlo = RowStart(i, j0), nhi = RowEnd(i, j1);
+      if (asker_.Stop(nhi >= nlo ? nhi + 1 - nlo : 0)) return;
       if (nlo < lo) out[nlo - j0] = kFar;  // nothing below it
       for (std::size_t j = nlo; j <= nhi; ++j) {
         Cost best = out[j - j0] + 1;  // a[i] extra
@@ -113,13 +146,15 @@ class Aligner {
 
   void Solve(std::size_t i0, std::size_t i1, std::size_t j0, std::size_t j1,
              std::vector<EditStep>& steps) {
+    if (asker_.Stopped()) return;
     if (i1 - i0 <= 1 || (i1 - i0 + 1) * (j1 - j0 + 1) <= (std::size_t{1} << 16)) {
-      Table(i0, i1, j0, j1, steps);
+      if (!asker_.Stop((i1 - i0 + 1) * (j1 - j0 + 1))) Table(i0, i1, j0, j1, steps);
       return;
     }
     const std::size_t mid = i0 + (i1 - i0) / 2;
     Forward(i0, mid, j0, j1, row_);
     Backward(mid, i1, j0, j1, back_);
+    if (asker_.Stopped()) return;
     std::size_t cross = j0;
     Cost best = kFar * 2;
     // On a tie the upper half takes as much of b as it can, which leaves
@@ -183,8 +218,35 @@ class Aligner {
 
   std::span<const std::uint32_t> a_, b_;
   std::int64_t k_;
+  Asker& asker_;
   std::vector<Cost> row_, back_;
 };
+
+// AlignEdits, or nothing if `going_on` said to stop.
+std::optional<std::vector<EditStep>> AlignEditsUnlessStopped(
+    std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
+    const std::function<bool()>& going_on) {
+  Asker asker(going_on);
+  const std::size_t n = a.size(), m = b.size();
+  const std::size_t longest = std::max(n, m);
+  std::size_t k = std::max<std::size_t>(n > m ? n - m : m - n, 32);
+  std::vector<EditStep> steps;
+  for (;;) {
+    if (k >= longest) {
+      steps = Aligner(a, b, static_cast<std::int64_t>(longest), asker).Path();
+      break;
+    }
+    Aligner aligner(a, b, static_cast<std::int64_t>(k), asker);
+    if (aligner.WholeCost() <= k && !asker.Stopped()) {
+      steps = aligner.Path();
+      break;
+    }
+    if (asker.Stopped()) break;
+    k *= 2;
+  }
+  if (asker.Stopped()) return std::nullopt;
+  return steps;
+}
 
 std::string Letters(std::uint64_t n) {
   return std::to_string(n) + (n == 1 ? " letter" : " letters");
@@ -194,15 +256,7 @@ std::string Letters(std::uint64_t n) {
 
 std::vector<EditStep> AlignEdits(std::span<const std::uint32_t> a,
                                  std::span<const std::uint32_t> b) {
-  const std::size_t n = a.size(), m = b.size();
-  const std::size_t longest = std::max(n, m);
-  std::size_t k = std::max<std::size_t>(n > m ? n - m : m - n, 32);
-  for (;;) {
-    if (k >= longest) return Aligner(a, b, static_cast<std::int64_t>(longest)).Path();
-    Aligner aligner(a, b, static_cast<std::int64_t>(k));
-    if (aligner.WholeCost() <= k) return aligner.Path();
-    k *= 2;
-  }
+  return *AlignEditsUnlessStopped(a, b, {});
 }
 
 AcrosticCheck::AcrosticCheck(std::string_view word, Encoding encoding, bool fold)
@@ -220,7 +274,9 @@ void AcrosticCheck::Add(std::uint64_t line, std::string_view letter) {
   more_last_line_ = line;
 }
 
-CheckResult AcrosticCheck::Finish() const {
+CheckResult AcrosticCheck::Finish() const { return *Finish({}); }
+
+std::optional<CheckResult> AcrosticCheck::Finish(const std::function<bool()>& going_on) const {
   // Each letter's key as a number: the same number, the same letter.
   std::unordered_map<std::string_view, std::uint32_t> ids;
   auto id = [&](const std::string& key) {
@@ -231,7 +287,9 @@ CheckResult AcrosticCheck::Finish() const {
   b.reserve(wanted_keys_.size());
   for (const Found& f : found_) a.push_back(id(f.key));
   for (const std::string& w : wanted_keys_) b.push_back(id(w));
-  const std::vector<EditStep> steps = AlignEdits(a, b);
+  const std::optional<std::vector<EditStep>> aligned = AlignEditsUnlessStopped(a, b, going_on);
+  if (!aligned) return std::nullopt;
+  const std::vector<EditStep>& steps = *aligned;
 
   CheckResult r;
   r.found = found_.size() + more_;

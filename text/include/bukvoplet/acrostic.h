@@ -126,11 +126,19 @@ std::vector<OwnedLineLetter> ReadLineLetters(std::string_view text,
 // Which letter of each line to take.
 enum class LinePick { First, Last, Nth };
 
+// A letter as written, or as read (LineLetter::first_read and the others:
+// a Latin look-alike in a Cyrillic word as the Cyrillic letter).
+enum class LetterForm { Written, Read };
+
+// The letter of `l` that `pick` takes, in `form`; empty for Nth on a line
+// too short to have one.
+std::string_view PickedLetter(const LineLetter& l, LinePick pick, LetterForm form);
+
 // The chosen letter of each line, run together: the acrostic (First), the
 // telestich (Last) or the mesostich (Nth, the `nth` letter; lines too short
-// to have one add nothing, as lines without letters do).
+// to have one add nothing, as lines without letters do), in `form`.
 std::string LineLettersOf(std::string_view text, LinePick pick, Encoding encoding = Encoding::Utf8,
-                          std::size_t nth = 0);
+                          std::size_t nth = 0, LetterForm form = LetterForm::Written);
 
 // LineLettersOf for UTF-16 text (as a UTF-16 toolkit holds it), with the
 // letters in UTF-16. Each code unit that `line_ends` holds (at most four of
@@ -138,7 +146,8 @@ std::string LineLettersOf(std::string_view text, LinePick pick, Encoding encodin
 // line break does. A lone surrogate is a character of its own, and no
 // letter. The text is read a piece at a time, never copied whole.
 std::u16string LineLettersOf(std::u16string_view text, LinePick pick,
-                             std::u16string_view line_ends = {}, std::size_t nth = 0);
+                             std::u16string_view line_ends = {}, std::size_t nth = 0,
+                             LetterForm form = LetterForm::Written);
 
 // Every letter of `text`, in order, as written.
 std::vector<std::string> LettersOf(std::string_view text, Encoding encoding = Encoding::Utf8);

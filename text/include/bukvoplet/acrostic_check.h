@@ -15,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,6 +75,12 @@ class AcrosticCheck {
 
   // Whether the letters found spell the word, and what differs.
   CheckResult Finish() const;
+  // The same, for whoever must be able to stop it: the time it takes grows
+  // with the letters times the differences, some seconds for tens of
+  // thousands of each. `going_on` is asked whether to go on after every
+  // few million cells of the alignment (every few hundredths of a second);
+  // once it says no, the check stops and gives nothing.
+  std::optional<CheckResult> Finish(const std::function<bool()>& going_on) const;
 
  private:
   struct Found {
