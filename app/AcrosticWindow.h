@@ -14,7 +14,7 @@
 #include <memory>
 #include <stop_token>
 
-#include "Acrostic.h"
+#include "AcrosticAnalysis.h"
 
 class QCheckBox;
 class QComboBox;

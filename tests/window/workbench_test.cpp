@@ -34,7 +34,7 @@
 #include <functional>
 #include <random>
 
-#include "Acrostic.h"
+#include "AcrosticAnalysis.h"
 #include "AcrosticWindow.h"
 #include "Application.h"
 #include "BoxText.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Acrostic.h"
+#include "AcrosticAnalysis.h"
 
 #include <algorithm>
 #include <optional>

@@ -4,8 +4,8 @@
 // and how they stand against an intended word. Every rule is the core's
 // (bukvoplet/acrostic.h, acrostic_check.h); this only places its letters
 // in the lines.
-#ifndef BUKVOPLET_APP_ACROSTIC_H
-#define BUKVOPLET_APP_ACROSTIC_H
+#ifndef BUKVOPLET_APP_ACROSTIC_ANALYSIS_H
+#define BUKVOPLET_APP_ACROSTIC_ANALYSIS_H
 
 #include <QString>
 #include <QStringList>
@@ -101,4 +101,4 @@ struct HiddenPlaces {
 // far (up to 1) now and then; when it returns false, the search stops.
 HiddenPlaces FindHiddenPlaces(const QString& text, const std::function<bool(double)>& going_on);
 
-#endif  // BUKVOPLET_APP_ACROSTIC_H
+#endif  // BUKVOPLET_APP_ACROSTIC_ANALYSIS_H
