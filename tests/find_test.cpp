@@ -49,7 +49,7 @@ std::vector<Found> Scan(const std::string& text, const std::string& lang,
   Scanner scanner(Model(lang), direction, [&](Found&& f) { found.push_back(std::move(f)); });
   for (const auto& l : bukvoplet::ReadLineLetters(text))
     scanner.Add(l.line, direction == Direction::First ? l.first : l.last,
-                {l.marked, l.letters, l.blank_before});
+                {l.marked, l.letters, l.blank_before, l.indent});
   scanner.Finish();
   std::sort(found.begin(), found.end(),
             [](const Found& a, const Found& b) { return a.score > b.score; });
@@ -744,6 +744,27 @@ TEST(FindExtents, ASignatureEndsThePoemItSigns) {
     EXPECT_EQ(found.front().first_line, c.first) << c.name;
     EXPECT_EQ(found.front().last_line, c.last) << c.name;
   }
+  // Signed by a name as long as the poem's last line ("Гавриил Державин"
+  // under "И общей не уйдёт судьбы."), set in as the signatures of the
+  // files are: the poem ends at an edge there, and scores as it does with
+  // a separator under it instead. Set in as the poem, such a line would
+  // be the poem's own.
+  const std::vector<std::string> reka = PoemLines("derzhavin-reka-vremen.txt");
+  auto record = [&](const std::string& under) {
+    std::vector<std::string> lines = signed_record(reka, "Гавриил Державин");
+    lines[reka.size() + 1] = under;
+    return Join(lines);
+  };
+  const auto apart = Scan(record("%"), "ru");
+  ASSERT_FALSE(apart.empty());
+  ASSERT_EQ(apart.front().letters, "РУИНАЧТИ");
+  for (const char* under : {"\t\t-- Гавриил Державин", "  \u2014 Гавриил Державин"}) {
+    const auto found = Scan(record(under), "ru");
+    ASSERT_FALSE(found.empty()) << under;
+    EXPECT_EQ(found.front().letters, "РУИНАЧТИ") << under;
+    EXPECT_EQ(found.front().last_line, 9u) << under;
+    EXPECT_NEAR(found.front().score, apart.front().score, 1.0) << under;
+  }
 }
 
 TEST(FindExtents, DoubleSpacedVerseIsReadAsConsecutiveLines) {
@@ -815,7 +836,7 @@ TEST(FindScore, RhymedLinesAreLikelierAnAcrosticsThanProse) {
       scanner.Add({l.line,
                    l.first,
                    l.last,
-                   {l.marked, l.letters, l.blank_before},
+                   {l.marked, l.letters, l.blank_before, l.indent},
                    l.first_read,
                    l.last_read});
     scanner.Finish();

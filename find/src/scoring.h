@@ -135,8 +135,9 @@ inline std::uint64_t Breaks(const Gap& before, const Gap& gap, const Gap& after)
 // less than 1/kTitleRatio of the letters of the line after the break and
 // of the line before it (if any in its block); a signature, a line marked
 // before its first letter (LineShape::marked) under one that is not, right
-// under it and not Alike it in length, with a break after it: the lines
-// above end there, at an edge, and the signature is none of theirs.
+// under it, set apart from it (set in further, LineShape::indent, or not
+// Alike it in length), with a break after it: the lines above end there,
+// at an edge, and the signature is none of theirs.
 constexpr std::uint64_t kBoundaryBreaks = 2;
 constexpr double kTitleRatio = 3.0;
 
