@@ -225,18 +225,19 @@ TEST(FindScore, QuotationsSignedByOneAuthorSpellNothing) {
 }
 
 TEST(FindScore, SignaturesAreNoLinesOfAPoem) {
-  // Sayings, each signed on the line below, as in a fortune file; at the
-  // end the sayings' and the signatures' initials together read НИКОЛАЮ
-  // БЕРНЕРУ. Lines like these, as long as each other and with the names
-  // not set off by a dash, could be a poem's; with the dash they are
-  // signatures, and score less.
+  // Sayings, each signed on the line below, as in a fortune file but for
+  // a blank line after each, not a separator (which no run crosses); at
+  // the end the sayings' and the signatures' initials together read
+  // НИКОЛАЮ БЕРНЕРУ. Lines like these, as long as each other and with the
+  // names not set off by a dash, could be a poem's in stanzas of two
+  // lines; with the dash they are signatures, and score less.
   std::vector<std::string> initials = ProseInitials();
   const auto name = CodePoints("НИКОЛАЮБЕРНЕРУ");
   initials.insert(initials.end(), name.begin(), name.end());
   auto records = [&](const std::string& sign) {
     std::string text;
     for (std::size_t i = 0; i + 1 < initials.size(); i += 2)
-      text += initials[i] + "ыло сказано.\n" + sign + initials[i + 1] + "ойлов Петрович\n%\n";
+      text += initials[i] + "ыло сказано.\n" + sign + initials[i + 1] + "ойлов Петрович\n\n";
     return Scan(text, "ru");
   };
   const auto plain = records("");
@@ -440,14 +441,17 @@ TEST(FindScore, OverlappingRunsAreOnePlace) {
 namespace {
 
 // Lines of Debian's fortune files of a language: real text, sayings and
-// verse and dialogue, never seen when the models are built.
+// verse and dialogue, never seen when the models are built. The "%" lines
+// between their records are read as blank lines: a separator parts two
+// pieces, and among lines in random order the separators would cut the
+// text into pieces of two or three lines, which is not how text runs.
 std::vector<std::string> FortuneLines(const std::string& lang) {
   const std::string folder = std::string("/usr/share/games/fortunes") + (lang == "ru" ? "/ru" : "");
   std::vector<std::string> lines;
   for (const char* name : {"art", "education", "food", "humorists", "love", "literature", "science",
                            "work", "wealth", "friendship", "life", "knowledge"}) {
     std::ifstream in(folder + "/" + name);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) lines.push_back(line == "%" ? "" : line);
   }
   return lines;
 }
@@ -673,6 +677,28 @@ TEST(FindExtents, ARunStaysInsideItsPoem) {
     EXPECT_EQ(it->letters, "НИКОЛАЮБЕРНЕРУ") << c.name;
     EXPECT_EQ(it->first_line, c.first) << c.name;
     EXPECT_EQ(it->last_line, c.last) << c.name;
+  }
+}
+
+TEST(FindExtents, ASeparatorPartsTwoPieces) {
+  // Brusov's sonnet cut after its seventh line (НИКОЛАЮ | БЕРНЕРУ). A blank
+  // line there is a stanza break, which a run crosses; a separator ("%"
+  // between the records of a fortune file, "* * *" over a poem without a
+  // title) parts two pieces, and no place holds lines of both.
+  const std::vector<std::string> berner = PoemLines("bryusov-berneru.txt");
+  ASSERT_EQ(berner.size(), 14u);
+  for (const char* between : {"", "%", "* * *", "----"}) {
+    std::vector<std::string> lines(berner.begin(), berner.begin() + 7);
+    lines.push_back(between);
+    lines.insert(lines.end(), berner.begin() + 7, berner.end());
+    const auto found = Scan(Join(lines), "ru");
+    ASSERT_FALSE(found.empty()) << between;
+    if (*between == '\0') {
+      EXPECT_EQ(found.front().letters, "НИКОЛАЮБЕРНЕРУ");
+      continue;
+    }
+    for (const Found& f : found)
+      EXPECT_TRUE(f.last_line < 8 || f.first_line > 8) << between << ": " << f.letters;
   }
 }
 
