@@ -173,6 +173,41 @@ TEST(LineLetters, TellsSeparatorsFromBlankLines) {
   EXPECT_EQ(blank, (std::vector<bool>{true, true, false, true, false, false, true, false}));
 }
 
+TEST(LineLetters, MeasuresHowFarALineIsSetIn) {
+  // The columns of blanks before a line's first character that is no blank:
+  // a tab to the next multiple of 8, any other blank one column; a mark
+  // ends them as a letter does. In both encodings, and fed a byte at a time.
+  struct Case {
+    const char* line;
+    std::size_t indent;
+  };
+  const Case cases[] = {{"Река", 0},
+                        {"  Река", 2},
+                        {"\tРека", 8},
+                        {"   \tРека", 8},
+                        {"\t\t-- Брюсов", 16},
+                        {"\t \tх", 16},
+                        {"-- \tРека", 0},
+                        {"\xC2\xA0х", 1},
+                        {"\x0B\x0Cх", 2},
+                        {"\t\t\t\t\t\tх", 48},
+                        {"— Да, — сказал он.", 0}};
+  for (const Case& c : cases) {
+    for (const Encoding encoding : {Encoding::Utf8, Encoding::Cp1251}) {
+      const std::string text = encoding == Encoding::Utf8 ? c.line : Utf8ToCp1251(c.line).value();
+      for (const bool bytewise : {false, true}) {
+        std::vector<std::size_t> cuts;
+        if (bytewise)
+          for (std::size_t i = 1; i < text.size(); ++i) cuts.push_back(i);
+        const auto lines = ReadInPieces(text, encoding, 0, cuts);
+        ASSERT_EQ(lines.size(), 1u) << c.line;
+        EXPECT_EQ(lines[0].indent, c.indent)
+            << c.line << (encoding == Encoding::Utf8 ? " utf-8" : " cp1251") << bytewise;
+      }
+    }
+  }
+}
+
 TEST(LineLetters, CountsLettersOnlyWhenAsked) {
   for (const Encoding encoding : {Encoding::Utf8, Encoding::Cp1251}) {
     for (const bool count : {false, true}) {

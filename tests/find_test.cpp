@@ -49,7 +49,7 @@ std::vector<Found> Scan(const std::string& text, const std::string& lang,
   Scanner scanner(Model(lang), direction, [&](Found&& f) { found.push_back(std::move(f)); });
   for (const auto& l : bukvoplet::ReadLineLetters(text))
     scanner.Add(l.line, direction == Direction::First ? l.first : l.last,
-                {l.marked, l.letters, l.blank_before});
+                {l.marked, l.letters, l.blank_before, l.indent});
   scanner.Finish();
   std::sort(found.begin(), found.end(),
             [](const Found& a, const Found& b) { return a.score > b.score; });
@@ -225,18 +225,19 @@ TEST(FindScore, QuotationsSignedByOneAuthorSpellNothing) {
 }
 
 TEST(FindScore, SignaturesAreNoLinesOfAPoem) {
-  // Sayings, each signed on the line below, as in a fortune file; at the
-  // end the sayings' and the signatures' initials together read НИКОЛАЮ
-  // БЕРНЕРУ. Lines like these, as long as each other and with the names
-  // not set off by a dash, could be a poem's; with the dash they are
-  // signatures, and score less.
+  // Sayings, each signed on the line below, as in a fortune file but for
+  // a blank line after each, not a separator (which no run crosses); at
+  // the end the sayings' and the signatures' initials together read
+  // НИКОЛАЮ БЕРНЕРУ. Lines like these, as long as each other and with the
+  // names not set off by a dash, could be a poem's in stanzas of two
+  // lines; with the dash they are signatures, and score less.
   std::vector<std::string> initials = ProseInitials();
   const auto name = CodePoints("НИКОЛАЮБЕРНЕРУ");
   initials.insert(initials.end(), name.begin(), name.end());
   auto records = [&](const std::string& sign) {
     std::string text;
     for (std::size_t i = 0; i + 1 < initials.size(); i += 2)
-      text += initials[i] + "ыло сказано.\n" + sign + initials[i + 1] + "ойлов Петрович\n%\n";
+      text += initials[i] + "ыло сказано.\n" + sign + initials[i + 1] + "ойлов Петрович\n\n";
     return Scan(text, "ru");
   };
   const auto plain = records("");
@@ -440,14 +441,17 @@ TEST(FindScore, OverlappingRunsAreOnePlace) {
 namespace {
 
 // Lines of Debian's fortune files of a language: real text, sayings and
-// verse and dialogue, never seen when the models are built.
+// verse and dialogue, never seen when the models are built. The "%" lines
+// between their records are read as blank lines: a separator parts two
+// pieces, and among lines in random order the separators would cut the
+// text into pieces of two or three lines, which is not how text runs.
 std::vector<std::string> FortuneLines(const std::string& lang) {
   const std::string folder = std::string("/usr/share/games/fortunes") + (lang == "ru" ? "/ru" : "");
   std::vector<std::string> lines;
   for (const char* name : {"art", "education", "food", "humorists", "love", "literature", "science",
                            "work", "wealth", "friendship", "life", "knowledge"}) {
     std::ifstream in(folder + "/" + name);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) lines.push_back(line == "%" ? "" : line);
   }
   return lines;
 }
@@ -676,6 +680,28 @@ TEST(FindExtents, ARunStaysInsideItsPoem) {
   }
 }
 
+TEST(FindExtents, ASeparatorPartsTwoPieces) {
+  // Brusov's sonnet cut after its seventh line (НИКОЛАЮ | БЕРНЕРУ). A blank
+  // line there is a stanza break, which a run crosses; a separator ("%"
+  // between the records of a fortune file, "* * *" over a poem without a
+  // title) parts two pieces, and no place holds lines of both.
+  const std::vector<std::string> berner = PoemLines("bryusov-berneru.txt");
+  ASSERT_EQ(berner.size(), 14u);
+  for (const char* between : {"", "%", "* * *", "----"}) {
+    std::vector<std::string> lines(berner.begin(), berner.begin() + 7);
+    lines.push_back(between);
+    lines.insert(lines.end(), berner.begin() + 7, berner.end());
+    const auto found = Scan(Join(lines), "ru");
+    ASSERT_FALSE(found.empty()) << between;
+    if (*between == '\0') {
+      EXPECT_EQ(found.front().letters, "НИКОЛАЮБЕРНЕРУ");
+      continue;
+    }
+    for (const Found& f : found)
+      EXPECT_TRUE(f.last_line < 8 || f.first_line > 8) << between << ": " << f.letters;
+  }
+}
+
 TEST(FindExtents, ASignatureEndsThePoemItSigns) {
   // A poem as a record of a fortune file, signed on the line under it as
   // the sayings are, a signed saying after it: the place is the poem's
@@ -743,6 +769,27 @@ TEST(FindExtents, ASignatureEndsThePoemItSigns) {
     EXPECT_EQ(found.front().letters, c.letters) << c.name;
     EXPECT_EQ(found.front().first_line, c.first) << c.name;
     EXPECT_EQ(found.front().last_line, c.last) << c.name;
+  }
+  // Signed by a name as long as the poem's last line ("Гавриил Державин"
+  // under "И общей не уйдёт судьбы."), set in as the signatures of the
+  // files are: the poem ends at an edge there, and scores as it does with
+  // a separator under it instead. Set in as the poem, such a line would
+  // be the poem's own.
+  const std::vector<std::string> reka = PoemLines("derzhavin-reka-vremen.txt");
+  auto record = [&](const std::string& under) {
+    std::vector<std::string> lines = signed_record(reka, "Гавриил Державин");
+    lines[reka.size() + 1] = under;
+    return Join(lines);
+  };
+  const auto apart = Scan(record("%"), "ru");
+  ASSERT_FALSE(apart.empty());
+  ASSERT_EQ(apart.front().letters, "РУИНАЧТИ");
+  for (const char* under : {"\t\t-- Гавриил Державин", "  \u2014 Гавриил Державин"}) {
+    const auto found = Scan(record(under), "ru");
+    ASSERT_FALSE(found.empty()) << under;
+    EXPECT_EQ(found.front().letters, "РУИНАЧТИ") << under;
+    EXPECT_EQ(found.front().last_line, 9u) << under;
+    EXPECT_NEAR(found.front().score, apart.front().score, 1.0) << under;
   }
 }
 
@@ -815,7 +862,7 @@ TEST(FindScore, RhymedLinesAreLikelierAnAcrosticsThanProse) {
       scanner.Add({l.line,
                    l.first,
                    l.last,
-                   {l.marked, l.letters, l.blank_before},
+                   {l.marked, l.letters, l.blank_before, l.indent},
                    l.first_read,
                    l.last_read});
     scanner.Finish();

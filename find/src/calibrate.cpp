@@ -50,7 +50,7 @@ std::vector<TextLine> LinesOf(const std::vector<std::string_view>& texts) {
       line.has_letter = true;
       line.first = std::move(l.first);
       line.last = std::move(l.last);
-      line.shape = {l.marked, l.letters, l.blank_before};
+      line.shape = {l.marked, l.letters, l.blank_before, l.indent};
     }
   }
   return lines;

@@ -208,15 +208,17 @@ class Scanner::Impl {
 
   // Line k signs the lines above it (see scoring.h): something other than
   // blanks before its first letter, where the line above has none, no
-  // break before it and one after it, and not as long as the line above,
-  // as "\t\t-- Author" under a saying or a poem; a line of dialogue ending
-  // a stanza is as long as the others, and numbered paragraphs ("8. For
-  // the understanding") are all marked.
+  // break before it and one after it, and set apart from the line above:
+  // set in further, or not as long, as "\t\t-- Author" under a saying or
+  // a poem; a line of dialogue ending a stanza is set in as the others and
+  // as long, and numbered paragraphs ("8. For the understanding") are all
+  // marked.
   // It is none of their lines, and the lines above it end their block there.
   bool Signs(std::uint64_t k) const {
     if (k < 1 || k >= received_ || !At(k).shape.marked || At(k - 1).shape.marked ||
         BreaksBefore(k) > 0 || BreaksBefore(k + 1) == 0)
       return false;
+    if (At(k).shape.indent > At(k - 1).shape.indent) return true;
     const std::size_t letters = At(k).shape.letters, above = At(k - 1).shape.letters;
     return letters == 0 || above == 0 || !Alike(letters, above);
   }
@@ -246,7 +248,7 @@ class Scanner::Impl {
     const std::uint64_t breaks = BreaksBefore(i);
     s.gap_before = breaks >= 1;
     // A poem's boundary: no run crosses it.
-    s.hard_before = breaks >= kBoundaryBreaks ||
+    s.hard_before = breaks >= kBoundaryBreaks || (s.gap.lines > 0 && !s.gap.blank) ||
                     (breaks >= 1 && (Alone(i) || Alone(i - 1) || Title(i - 1) || Signs(i - 1))) ||
                     Signs(i);
     const std::size_t letters_before = i > 0 ? At(i - 1).shape.letters : 0;

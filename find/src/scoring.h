@@ -130,13 +130,15 @@ inline std::uint64_t Breaks(const Gap& before, const Gap& gap, const Gap& after)
 }
 
 // A run never crosses a poem's boundary: a gap of two breaks or more; a
-// break on either side of a line that stands alone between two breaks (a
+// gap that holds a separator ("%", "* * *": two pieces); a break on either
+// side of a line that stands alone between two breaks (a
 // title, a heading, a one-line record); a break after a title, a line with
 // less than 1/kTitleRatio of the letters of the line after the break and
 // of the line before it (if any in its block); a signature, a line marked
 // before its first letter (LineShape::marked) under one that is not, right
-// under it and not Alike it in length, with a break after it: the lines
-// above end there, at an edge, and the signature is none of theirs.
+// under it, set apart from it (set in further, LineShape::indent, or not
+// Alike it in length), with a break after it: the lines above end there,
+// at an edge, and the signature is none of theirs.
 constexpr std::uint64_t kBoundaryBreaks = 2;
 constexpr double kTitleRatio = 3.0;
 

@@ -177,7 +177,7 @@ class FileScan final : public input::TextSink {
     scanner_->Add({l.line,
                    l.first,
                    l.last,
-                   {l.marked, l.letters, l.blank_before},
+                   {l.marked, l.letters, l.blank_before, l.indent},
                    l.first_read,
                    l.last_read});
   }

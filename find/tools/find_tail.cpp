@@ -82,7 +82,7 @@ int main(int argc, char** argv) try {
       for (char c : t) lines += c == '\n';
       for (const auto& l : bukvoplet::ReadLineLetters(t))
         scanner.Add(l.line, direction == Direction::First ? l.first : l.last,
-                    {l.marked, l.letters, l.blank_before});
+                    {l.marked, l.letters, l.blank_before, l.indent});
       scanner.Finish();
       sample.lines += lines + 1;
     }

@@ -148,6 +148,12 @@ std::vector<bukvoplet::OwnedLineLetter> ReadLineLetters(std::string_view text, E
     entry.letters = letters.size();
     entry.blank_before = !separator;
     separator = false;
+    // Indent: the blanks before the first character that is no blank, a tab
+    // to the next multiple of 8 columns.
+    for (const std::string& c : Segment(lines[l], encoding)) {
+      if (!IsBlank(FirstCodePoint(c, encoding))) break;
+      entry.indent = c[0] == '\t' ? (entry.indent / 8 + 1) * 8 : entry.indent + 1;
+    }
     // Marked: some character before the first letter is no blank.
     for (const std::string& c : Segment(lines[l], encoding)) {
       const utf8proc_int32_t cp = FirstCodePoint(c, encoding);

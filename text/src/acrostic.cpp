@@ -170,6 +170,10 @@ class Reader {
         return;
       case detail::kSpace:
       case detail::kOtherBlank:
+        Indent(static_cast<unsigned char>(*p));
+        EndWord();
+        return;
+      case detail::kCR:
         EndWord();
         return;
       default:
@@ -198,7 +202,11 @@ class Reader {
     }
   }
   // Blanks between the characters: spaces and controls.
-  void Blanks(const unsigned char*, std::size_t) { EndWord(); }
+  void Blanks(const unsigned char* p, std::size_t n) {
+    if (!indented_)
+      for (std::size_t i = 0; i < n; ++i) Indent(p[i]);
+    EndWord();
+  }
   // The rest of a character longer than its prefix: a letter is given as
   // its prefix.
   void More(const char*, std::size_t) {}
@@ -295,9 +303,14 @@ class Reader {
   void Character(std::uint8_t flags, std::string_view c, bool transient) {
     if (!(flags & kLetterFlag)) {
       EndWord();
+      if (flags & kBlankFlag)
+        Indent(static_cast<unsigned char>(c[0]));
+      else
+        indented_ = true;
       if (count_ == 0 && !(flags & kBlankFlag)) marked_ = true;
       return;
     }
+    indented_ = true;
     if (each_letter_ != nullptr) (*each_letter_)(c);
     if (!in_word_) {
       in_word_ = true;
@@ -331,18 +344,28 @@ class Reader {
     if (pending_ & kLast) last_.ReadAsCyrillic(encoding_);
   }
 
+  // A blank character, whose first byte is `b`, before the line's first
+  // character that is no blank: the line is set in by one more column, or
+  // to the next tab stop.
+  void Indent(unsigned char b) {
+    if (indented_) return;
+    indent_ = b == '\t' ? (indent_ / kTabWidth + 1) * kTabWidth : indent_ + 1;
+  }
+
   void EndLine() {
     EndWord();
     if (count_ > 0) {
       (*sink_)(LineLetter{line_, first_.view, last_.view, nth_letter_.view, marked_,
                           count_letters_ ? count_ : 0, !marks_between_, first_.read(), last_.read(),
-                          nth_letter_.read()});
+                          nth_letter_.read(), indent_});
       marks_between_ = false;
     } else if (marked_) {
       marks_between_ = true;
     }
     count_ = 0;
     marked_ = false;
+    indent_ = 0;
+    indented_ = false;
     first_.Clear();
     last_.Clear();
     nth_letter_.Clear();
@@ -364,6 +387,9 @@ class Reader {
   std::uint64_t line_ = 1;
   std::size_t count_ = 0;  // its letters so far
   bool marked_ = false;    // something other than blanks came before its first letter
+  static constexpr std::size_t kTabWidth = 8;
+  std::size_t indent_ = 0;  // the columns of blanks it starts with (LineLetter::indent)
+  bool indented_ = false;   // a character that is no blank has come: indent_ is known
   // A line without letters since the last line with one held something
   // other than blanks.
   bool marks_between_ = false;
@@ -406,7 +432,8 @@ OwnedLineLetter OwnedLineLetter::Of(const LineLetter& l) {
           l.blank_before,
           std::string(l.first_read),
           std::string(l.last_read),
-          std::string(l.nth_read)};
+          std::string(l.nth_read),
+          l.indent};
 }
 
 std::vector<OwnedLineLetter> ReadLineLetters(std::string_view text, Encoding encoding,

@@ -125,6 +125,9 @@ struct LineShape {
   // spacing, or a stanza break, rather than a separator ("%", "* * *").
   // False when not known.
   bool blank_before = false;
+  // The columns of blanks it starts with (LineLetter::indent): a signature
+  // is set in from the lines it signs.
+  std::size_t indent = 0;
   // The line's last letter is that of one of the two lines with letters
   // before it, as where they rhyme; not known unless said.
   enum class Rhyme : std::uint8_t { Unknown, No, Yes } rhyme = Rhyme::Unknown;

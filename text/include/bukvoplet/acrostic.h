@@ -61,6 +61,11 @@ struct LineLetter {
   std::string_view first_read;
   std::string_view last_read;
   std::string_view nth_read;
+  // The columns of blanks before the line's first character that is no
+  // blank: a tab goes on to the next multiple of 8, any other blank is one.
+  // A saying's signature is set in ("\t\t-- Author") from the lines it
+  // signs.
+  std::size_t indent = 0;
 };
 
 // Reads the letters down the lines of a text fed in chunks of any size (a
@@ -112,6 +117,7 @@ struct OwnedLineLetter {
   std::string first_read;
   std::string last_read;
   std::string nth_read;
+  std::size_t indent = 0;
 
   static OwnedLineLetter Of(const LineLetter& l);
   bool operator==(const OwnedLineLetter&) const = default;
