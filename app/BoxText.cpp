@@ -140,6 +140,29 @@ constexpr qsizetype kLongParagraph = 65536;
 constexpr qsizetype kGroupLines = 32;
 constexpr qsizetype kGroupCharacters = 4096;
 
+// Whether a paragraph holding the line text[from, to) alone would be laid
+// out right to left: Qt's layout gives a paragraph the direction of its
+// first strong character, and left to right when it has none.
+bool RightToLeft(const QString& text, qsizetype from, qsizetype to) {
+  for (qsizetype i = from; i < to; ++i) {
+    char32_t c = text.at(i).unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < to && text.at(i + 1).isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+      ++i;
+    }
+    switch (QChar::direction(c)) {
+      case QChar::DirL:
+        return false;
+      case QChar::DirR:
+      case QChar::DirAL:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 // Calls `line_end(i, n)` for each line end of `text`: at index i, n code
 // units long (2 for CR LF).
 template <class LineEnd>
@@ -232,11 +255,13 @@ QString Paragraphs(const QString& text, qsizetype per_line, bool at_words,
   std::vector<Paragraph> made;
   qsizetype group_lines = 0;
   qsizetype group_size = 0;
+  enum { kNone, kLeftToRight, kRightToLeft } group_direction = kNone;
   auto begin_paragraph = [&](bool continues) {
     if (!made.empty()) out.append(u'\n');
     made.push_back({0, continues});
     group_lines = 0;
     group_size = 0;
+    group_direction = kNone;
   };
   auto line = [&](qsizetype from, qsizetype to) {
     const qsizetype size = to - from;
@@ -251,11 +276,19 @@ QString Paragraphs(const QString& text, qsizetype per_line, bool at_words,
       group_lines = kGroupLines;  // the next line begins a paragraph
       return;
     }
-    if (made.empty() || group_lines >= kGroupLines || group_size >= kGroupCharacters) {
+    // A paragraph takes one direction, its first strong character's: a
+    // line that would take the other one alone begins a paragraph. An
+    // empty line shows nothing, and goes with the lines around it.
+    const auto direction = size == 0                     ? kNone
+                           : RightToLeft(text, from, to) ? kRightToLeft
+                                                         : kLeftToRight;
+    if (made.empty() || group_lines >= kGroupLines || group_size >= kGroupCharacters ||
+        (direction != kNone && group_direction != kNone && direction != group_direction)) {
       begin_paragraph(false);
     } else {
       out.append(QChar(0x2028));
     }
+    if (group_direction == kNone) group_direction = direction;
     out.append(QStringView(text).sliced(from, size));
     ++group_lines;
     group_size += size;

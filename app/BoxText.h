@@ -51,8 +51,12 @@ qsizetype CountLineEnds(const QString& text);
 // U+FDD1, the line separator U+2028), as a long text is held in a box:
 // the ends within a group of lines are line separators, and each group
 // ends with LF, which makes a new paragraph. A group ends at the first line
-// end after 32 lines or 4096 characters. Reading the box gives the same
-// text as before, CR LF at every line end.
+// end after 32 lines or 4096 characters, and before a line that would be
+// laid out in the other direction as a paragraph of its own (right to left
+// where its first strong character is of a right-to-left script): a
+// paragraph has one direction. An empty line goes with the lines before
+// it. Reading the box gives the same text as before, CR LF at every line
+// end.
 QString GroupLines(const QString& text);
 
 // Replaces the whole text of `box` with `text`, unless the box already shows

@@ -5,6 +5,7 @@
 #include <QGlyphRun>
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -105,9 +106,14 @@ qreal LongTextLayout::LayOut(const QTextBlock& block) const {
 
   const QTextBlockFormat format = block.blockFormat();
   QTextOption option = document()->defaultTextOption();
-  option.setTextDirection(block.textDirection());
+  const Qt::LayoutDirection direction = block.textDirection();
+  option.setTextDirection(direction);
   option.setTabs(format.tabPositions());
-  if (format.hasProperty(QTextFormat::BlockAlignment)) option.setAlignment(format.alignment());
+  // Left and right are the paragraph's leading and trailing sides, as in
+  // Qt's layout: a right-to-left paragraph stands at the right.
+  option.setAlignment(QStyle::visualAlignment(
+      direction,
+      format.hasProperty(QTextFormat::BlockAlignment) ? format.alignment() : option.alignment()));
   if (format.nonBreakableLines() || width_ <= 0) option.setWrapMode(QTextOption::ManualWrap);
   layout->setTextOption(option);
 
@@ -237,15 +243,31 @@ int LongTextLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) 
   for (int i = 0; i < layout.lineCount(); ++i) {
     const QTextLine line = layout.lineAt(i);
     const QRectF rect = line.naturalTextRect();
+    // A line ended by a line separator is a line of the text, hit as a
+    // paragraph of its own is: a point under its characters, down to its
+    // lower edge, is at its end.
+    const int end = line.textStart() + line.textLength();
+    const bool ends_line = end > line.textStart() &&
+                           document.characterAt(block.position() + end - 1) == kLineSeparator;
     if (rect.top() > inside.y()) {
       offset = std::min(offset, line.textStart());
+    } else if (ends_line && rect.bottom() <= inside.y() && inside.y() <= line.y() + line.height()) {
+      offset = end - 1;
+      break;
     } else if (rect.bottom() <= inside.y()) {
-      offset = std::max(offset, line.textStart() + line.textLength());
+      offset = std::max(offset, end);
     } else {
       exact = rect.left() <= inside.x() && rect.right() >= inside.x();
       offset =
           line.xToCursor(inside.x(), accuracy == Qt::ExactHit ? QTextLine::CursorOnCharacter
                                                               : QTextLine::CursorBetweenCharacters);
+      // Beyond the ends of a right-to-left line Qt can give places across
+      // the separators before and after it: the point is on this line, as
+      // it would be on a paragraph of its own.
+      if (ends_line) offset = std::min(offset, end - 1);
+      if (line.textStart() > 0 &&
+          document.characterAt(block.position() + line.textStart() - 1) == kLineSeparator)
+        offset = std::max(offset, line.textStart());
       break;
     }
   }
