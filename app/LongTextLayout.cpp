@@ -21,6 +21,9 @@ namespace {
 // The width a line is given when lines do not wrap.
 constexpr qreal kUnwrapped = 1e9;
 
+// How far past its place, in places, a line may reach into the next.
+constexpr qreal kReach = 0.25;
+
 // A line longer than this many code units draws only its first ones.
 constexpr int kDrawnUnits = 4096;
 
@@ -117,24 +120,27 @@ qreal LongTextLayout::LayOut(const QTextBlock& block) const {
   if (format.nonBreakableLines() || width_ <= 0) option.setWrapMode(QTextOption::ManualWrap);
   layout->setTextOption(option);
 
-  // Lines follow each other by their whole heights, as in Qt's layout.
+  // Each line takes whole places, as many as its height needs. A line a
+  // little higher than the default font's (one with a letter the font
+  // lacks, which another font draws: Hebrew, say, whose font has a line
+  // 16 pixels high beside the box's 15) takes one, and reaches into the
+  // leading of the next: else every such line would take two, and a
+  // right-to-left text would stand double-spaced.
   const qreal width = TextWidth();
-  qreal height = 0;
+  int places = 0;
   layout->beginLayout();
   for (;;) {
     QTextLine line = layout->createLine();
     if (!line.isValid()) break;
     line.setLeadingIncluded(true);
     line.setLineWidth(width);
-    line.setPosition(QPointF(0, height));
-    height += line.height();
+    line.setPosition(QPointF(0, places * line_height_));
+    places += std::max(1, static_cast<int>(std::ceil(line.height() / line_height_ - kReach)));
   }
   layout->endLayout();
   layout->setPosition(QPointF(margin, top));
 
-  const int lines = block.isVisible()
-                        ? std::max(1, static_cast<int>(std::ceil(height / line_height_ - 1e-6)))
-                        : 0;
+  const int lines = block.isVisible() ? std::max(1, places) : 0;
   if (lines != block.lineCount()) {
     QTextBlock(block).setLineCount(lines);
     SizeChanged();

@@ -18,9 +18,10 @@ class QTextDocument;
 // it is drawn, hit, or asked for its place (where the cursor goes), so a
 // paste of any length costs what its characters cost.
 //
-// Places are whole lines of the document's default font: each paragraph
-// takes as many of them as its lines need (a line of a larger font takes
-// two), and Qt's block map keeps their running count (QTextBlock::lineCount
+// Places are whole lines of the document's default font: each line of a
+// paragraph takes as many of them as its height needs (a line of a larger
+// font takes two; one up to a quarter higher, as another font's letters
+// make it, takes one), and Qt's block map keeps their running count (QTextBlock::lineCount
 // and firstLineNumber), so a paragraph's place is found without walking the
 // paragraphs before it. A paragraph not yet laid out counts the lines its
 // characters would fill in the default font; once laid out it counts the

@@ -294,6 +294,32 @@ class LongTextTest : public QObject {
     }
   }
 
+  // A line a little higher than the box's font makes it, as another font's
+  // letters do, takes one place: lines of Hebrew, each a paragraph of its
+  // own between Latin ones, stand one under another, not double-spaced.
+  void linesOfAnotherFontTakeOnePlace() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    TRichEdit& box = *form.RichEdit1;
+    PasteOverAll(box, U(u"שלום עולם\nabc\n").repeated(10000));
+    box.verticalScrollBar()->setValue(0);
+    box.grab();
+    auto* layout = qobject_cast<LongTextLayout*>(box.document()->documentLayout());
+    QVERIFY(layout);
+    const QTextBlock hebrew = box.document()->begin();
+    QCOMPARE(hebrew.text(), U(u"שלום עולם"));
+    layout->blockBoundingRect(hebrew);
+    QVERIFY(hebrew.layout()->lineAt(0).height() > layout->LineHeight());
+    int k = 0;
+    for (QTextBlock b = hebrew; k < 40; b = b.next(), ++k) {
+      QCOMPARE(layout->blockBoundingRect(b).top(),
+               box.document()->documentMargin() + k * layout->LineHeight());
+      QCOMPARE(b.lineCount(), 1);
+    }
+    QCOMPARE(layout->documentSize().height(),
+             20001 * layout->LineHeight() + 2 * box.document()->documentMargin());
+  }
+
   // Typing into a long text lays out only the paragraph typed into.
   void typingStaysLocal() {
     TForm1 form;
