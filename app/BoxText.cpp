@@ -2,6 +2,7 @@
 #include "BoxText.h"
 
 #include <QAbstractScrollArea>
+#include <QFontMetricsF>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include "ShapingGuard.h"
@@ -199,13 +201,46 @@ void ForEachLineEnd(const QString& text, LineEnd&& line_end) {
 constexpr qsizetype kLongLine = 8192;
 constexpr qsizetype kLongCluster = 256;
 
+// What a result box's line holds: its width and font, how many characters
+// of the width of '0' fill it, and whether it wraps at word boundaries.
+struct BoxLine {
+  QFont font;  // for the box's screen
+  qreal width;
+  qsizetype per_line;
+  bool at_words;
+  QTextOption::WrapMode wrap;
+  // For each character of the Basic Multilingual Plane, whether the font
+  // draws it as wide as '0': 0 not asked yet, 1 yes, -1 no.
+  mutable std::vector<signed char> fixed;
+};
+
+// Whether the box draws every character of text[from, to) as wide as '0',
+// or as nothing (a mark), so that counting characters wraps its lines as
+// the box does. Letters the box's font lacks (Hebrew, Chinese, emoji) are
+// drawn in other fonts, of other widths.
+bool FixedPitch(const QString& text, qsizetype from, qsizetype to, const BoxLine& box) {
+  if (box.fixed.empty()) box.fixed.assign(0x10000, 0);
+  const QFontMetricsF metrics(box.font);
+  const qreal advance = metrics.horizontalAdvance(QLatin1Char('0'));
+  for (qsizetype i = from; i < to; ++i) {
+    const QChar c = text.at(i);
+    if (c.isSurrogate()) return false;
+    signed char& known = box.fixed[c.unicode()];
+    if (known == 0) {
+      known = c.isMark() || (metrics.inFont(c) && metrics.horizontalAdvance(c) == advance) ? 1 : -1;
+    }
+    if (known < 0) return false;
+  }
+  return true;
+}
+
 // The pieces [start, end) of the line text[from, to), each what one line of
 // a box holding `per_line` characters takes: anywhere, or when `at_words`
 // after the last space that fits (the spaces after it hang at the end of
 // the line), as the box's own wrapping would cut it in a fixed-pitch font.
 template <class Piece>
-void CutLine(const QString& text, qsizetype from, qsizetype to, qsizetype per_line, bool at_words,
-             Piece&& piece) {
+void CutCounted(const QString& text, qsizetype from, qsizetype to, qsizetype per_line,
+                bool at_words, Piece&& piece) {
   QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.constData() + from, to - from);
   qsizetype start = from;
   while (start < to) {
@@ -236,6 +271,51 @@ void CutLine(const QString& text, qsizetype from, qsizetype to, qsizetype per_li
   }
 }
 
+// The pieces of the line text[from, to) as the box's layout wraps it, laid
+// out a few thousand code units at a time. Each stretch starts where a
+// line of the box starts, and its last line, which may end only where the
+// stretch does, begins the next one.
+template <class Piece>
+void CutLaidOut(const QString& text, qsizetype from, qsizetype to, const BoxLine& box,
+                Piece&& piece) {
+  constexpr qsizetype kStretch = 4096;
+  QTextOption option;
+  option.setWrapMode(box.wrap);
+  qsizetype start = from;
+  while (start < to) {
+    qsizetype end = std::min(to, start + kStretch);
+    if (end < to && text.at(end).isLowSurrogate()) --end;
+    QTextLayout layout(text.sliced(start, end - start), box.font);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    std::vector<qsizetype> ends;
+    layout.beginLayout();
+    for (;;) {
+      QTextLine line = layout.createLine();
+      if (!line.isValid()) break;
+      line.setLineWidth(box.width);
+      ends.push_back(start + line.textStart() + line.textLength());
+    }
+    layout.endLayout();
+    if (end < to && ends.size() > 1) ends.pop_back();
+    for (const qsizetype line_end : ends) {
+      piece(start, line_end);
+      start = line_end;
+    }
+  }
+}
+
+// The pieces of the line text[from, to), each a line of the box: counted
+// where the box draws every character as wide as '0', else laid out.
+template <class Piece>
+void CutLine(const QString& text, qsizetype from, qsizetype to, const BoxLine& box, Piece&& piece) {
+  if (FixedPitch(text, from, to, box)) {
+    CutCounted(text, from, to, box.per_line, box.at_words, piece);
+  } else {
+    CutLaidOut(text, from, to, box, piece);
+  }
+}
+
 // A paragraph of a result box's document: the lines it takes in the box,
 // and whether it continues the line of the paragraph before.
 struct Paragraph {
@@ -243,13 +323,12 @@ struct Paragraph {
   bool continues;
 };
 
-// `text` as a box holding `per_line` characters a line holds it, ready for
-// setPlainText (LF between paragraphs), with what each paragraph is: lines
-// grouped as GroupLines says, a line longer than kLongLine cut into pieces
-// of a line of the box each (CutLine). With `per_line` at its largest no
-// line is cut.
-QString Paragraphs(const QString& text, qsizetype per_line, bool at_words,
-                   std::vector<Paragraph>* paragraphs) {
+// `text` as `box` holds it, ready for setPlainText (LF between paragraphs),
+// with what each paragraph is: lines grouped as GroupLines says, a line
+// longer than kLongLine cut into pieces of a line of the box each
+// (CutLine). With no box no line is cut.
+QString Paragraphs(const QString& text, const BoxLine* box, std::vector<Paragraph>* paragraphs) {
+  const qsizetype per_line = box ? box->per_line : std::numeric_limits<qsizetype>::max();
   QString out;
   out.reserve(text.size());
   std::vector<Paragraph> made;
@@ -265,9 +344,9 @@ QString Paragraphs(const QString& text, qsizetype per_line, bool at_words,
   };
   auto line = [&](qsizetype from, qsizetype to) {
     const qsizetype size = to - from;
-    if (size > kLongLine && per_line < std::numeric_limits<qsizetype>::max()) {
+    if (size > kLongLine && box) {
       bool first = true;
-      CutLine(text, from, to, per_line, at_words, [&](qsizetype start, qsizetype end) {
+      CutLine(text, from, to, *box, [&](qsizetype start, qsizetype end) {
         begin_paragraph(!first);
         first = false;
         out.append(QStringView(text).sliced(start, end - start));
@@ -335,9 +414,7 @@ bool IsLongText(const QString& text) {
   return IsLongText(text.size(), CountLineEnds(text)) || LongestLine(text) > kLongParagraph;
 }
 
-QString GroupLines(const QString& text) {
-  return Paragraphs(text, std::numeric_limits<qsizetype>::max(), false, nullptr);
-}
+QString GroupLines(const QString& text) { return Paragraphs(text, nullptr, nullptr); }
 
 QString BoxText(const QTextDocument& document) {
   if (HasPieces(document)) return JoinPieces(document);
@@ -427,14 +504,18 @@ void WriteBoxText(QPlainTextEdit& box, const QString& text) {
     int width = box.viewport()->width();
     if (!box.verticalScrollBar()->isVisibleTo(&box))  // it shows as the text comes in
       width -= box.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &box);
-    const qreal advance =
-        QFontMetricsF(shown.defaultFont(), box.viewport()).horizontalAdvance(QLatin1Char('0'));
-    const auto per_line = std::max<qsizetype>(
-        1,
-        static_cast<qsizetype>((width - 2 * shown.documentMargin()) / std::max<qreal>(1, advance)));
+    const QFont font(shown.defaultFont(), box.viewport());
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
+    const qreal text_width = width - 2 * shown.documentMargin();
+    const BoxLine line{
+        font,
+        text_width,
+        std::max<qsizetype>(1, static_cast<qsizetype>(text_width / std::max<qreal>(1, advance))),
+        wrap == QTextOption::WrapAtWordBoundaryOrAnywhere,
+        wrap,
+        {}};
     std::vector<Paragraph> paragraphs;
-    next->setPlainText(
-        Paragraphs(text, per_line, wrap == QTextOption::WrapAtWordBoundaryOrAnywhere, &paragraphs));
+    next->setPlainText(Paragraphs(text, &line, &paragraphs));
     bool pieces = false;
     auto it = paragraphs.begin();
     for (QTextBlock b = next->begin(); b.isValid() && it != paragraphs.end(); b = b.next(), ++it) {

@@ -399,6 +399,15 @@ class LongTextTest : public QObject {
     QTest::newRow("masked, cut after a word")
         << QStringLiteral("Кот пёс ").repeated(3000) << 1
         << QStringLiteral("К** п** ").repeated(3000).chopped(1) << false;
+    // Letters the box's font lacks are drawn in other fonts, of other
+    // widths: the pieces are cut where those widths wrap the line.
+    QTest::newRow("Hebrew initials")
+        << U(u"אב ").repeated(20000) << 2 << U(u"א").repeated(20000) << false;
+    QTest::newRow("Hebrew masked, cut after a word")
+        << U(u"שלום עולם ").repeated(3000) << 1 << U(u"ש*** ע*** ").repeated(3000).chopped(1)
+        << false;
+    QTest::newRow("emoji") << U(u"\xD83D\xDC69 ").repeated(20000) << 2
+                           << U(u"\xD83D\xDC69").repeated(20000) << false;
     const QString accents = U(u"\x0301").repeated(20000);
     QTest::newRow("a letter with 20000 accents")
         << QStringLiteral("а") + accents + QStringLiteral(" б") << 2
