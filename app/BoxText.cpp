@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextOption>
@@ -415,6 +416,42 @@ bool IsLongText(const QString& text) {
 }
 
 QString GroupLines(const QString& text) { return Paragraphs(text, nullptr, nullptr); }
+
+void GroupParagraphs(QTextDocument& document, int from, int to) {
+  // The separators to break at, found first: a paragraph end takes a line
+  // separator's place, so the places after it stay.
+  std::vector<int> ends;
+  for (QTextBlock b = document.findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+    if (b.length() <= kGroupLines) continue;
+    qsizetype lines = 0;
+    qsizetype size = 0;
+    int at = b.position();
+    for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+      const QString text = it.fragment().text();
+      for (const QChar c : text) {
+        if (c.unicode() != 0x2028) {
+          ++size;
+        } else if (++lines >= kGroupLines || size >= kGroupCharacters) {
+          ends.push_back(at);
+          lines = 0;
+          size = 0;
+        }
+        ++at;
+      }
+    }
+  }
+  if (ends.empty()) return;
+  QTextCursor cursor(&document);
+  cursor.joinPreviousEditBlock();
+  for (const int at : ends) {
+    cursor.setPosition(at);
+    cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
+    const QTextBlockFormat format = cursor.blockFormat();
+    const QTextCharFormat characters = cursor.charFormat();
+    cursor.insertBlock(format, characters);
+  }
+  cursor.endEditBlock();
+}
 
 QString BoxText(const QTextDocument& document) {
   if (HasPieces(document)) return JoinPieces(document);

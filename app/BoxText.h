@@ -59,6 +59,14 @@ qsizetype CountLineEnds(const QString& text);
 // end.
 QString GroupLines(const QString& text);
 
+// Breaks the paragraphs of `document` from position `from` to `to` into
+// groups of lines as GroupLines does, where their lines are ended by line
+// separators: a paragraph of HTML with a million line breaks (<br>) is laid
+// out whole at each key typed into it. Each line separator that ends a
+// group becomes a paragraph end, in the paragraph's formats; the text reads
+// the same. The change joins the last step to undo.
+void GroupParagraphs(QTextDocument& document, int from, int to);
+
 // Replaces the whole text of `box` with `text`, unless the box already shows
 // exactly that text: then the box is left alone (its scroll position and
 // selection stay). Returns whether it wrote. Lines wrap at word boundaries,

@@ -191,7 +191,26 @@ void TRichEdit::insertFromMimeData(const QMimeData* source) {
                           document()->blockCount() + CountLineEnds(text)),
                rich);
   }
-  QTextEdit::insertFromMimeData(source);
+  // Qt's way may bring paragraphs of many lines (HTML's line breaks), which
+  // the long layout would lay out whole: it holds them until they are
+  // grouped.
+  auto* const long_layout = qobject_cast<LongTextLayout*>(document()->documentLayout());
+  if (!long_layout) {
+    QTextEdit::insertFromMimeData(source);
+    return;
+  }
+  const int start = textCursor().selectionStart();
+  struct Held {
+    LongTextLayout& layout;
+    explicit Held(LongTextLayout& l) : layout(l) { layout.Hold(true); }
+    ~Held() { layout.Hold(false); }
+  };
+  {
+    const Held held(*long_layout);
+    QTextEdit::insertFromMimeData(source);
+    GroupParagraphs(*document(), start, textCursor().position());
+  }
+  ensureCursorVisible();
 }
 
 bool TRichEdit::LaysOutLong() const {

@@ -102,7 +102,7 @@ qreal LongTextLayout::LayOut(const QTextBlock& block) const {
   const qreal top = Top(block);
   QTextLayout* const layout = block.layout();
   const qreal margin = document()->documentMargin();
-  if (layout->lineCount() > 0) {
+  if (layout->lineCount() > 0 || held_) {
     layout->setPosition(QPointF(margin, top));
     return top;
   }

@@ -56,6 +56,11 @@ class LongTextLayout final : public QAbstractTextDocumentLayout {
   // asked for stays as it came).
   static bool IsLaidOut(const QTextBlock& block);
 
+  // While held, no paragraph is laid out: one asked for its place counts
+  // the lines its characters fill. For a text that comes in Qt's way and is
+  // grouped after (Qt asks where the cursor is as soon as the text is in).
+  void Hold(bool on) { held_ = on; }
+
  protected:
   void documentChanged(int from, int removed, int added) override;
 
@@ -81,6 +86,7 @@ class LongTextLayout final : public QAbstractTextDocumentLayout {
   qreal char_width_ = 1;
   int cursor_width_ = 1;
   mutable bool size_change_pending_ = false;
+  bool held_ = false;
 };
 
 #endif  // BUKVOPLET_APP_LONGTEXTLAYOUT_H

@@ -188,6 +188,37 @@ class LongTextTest : public QObject {
     QCOMPARE(OutputText(form), line.repeated(1000000));
   }
 
+  // HTML comes in Qt's way, and its line breaks make line separators in one
+  // paragraph: the paragraph is grouped as a plain text's lines are, with
+  // its formats, and nothing is laid out whole on the way. The text reads
+  // the same, and one step undoes the paste.
+  void htmlLineBreaksAreGrouped() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    TRichEdit& box = *form.RichEdit1;
+    const int lines = 160000;  // over a mebibyte of HTML: a long text
+    PasteOverAll(box, QString(),
+                 QStringLiteral("<p><b>") + QStringLiteral("Кот<br>").repeated(lines) +
+                     QStringLiteral("пёс</b></p>"));
+    QVERIFY(box.LaysOutLong());
+    QCOMPARE(InputText(form), QStringLiteral("Кот\r\n").repeated(lines) + QStringLiteral("пёс"));
+    const QTextDocument& document = *box.document();
+    QCOMPARE(document.blockCount(), lines / 32 + 1);
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+      QVERIFY(b.length() <= 32 * 4 + 1);
+      QVERIFY(QTextCursor(b).charFormat().fontWeight() == QFont::Bold || b.text().isEmpty());
+    }
+    QVERIFY(QTextCursor(document.lastBlock()).charFormat().fontWeight() == QFont::Bold);
+    QVERIFY(LaidOut(document) <= 3);
+    box.grab();
+    QVERIFY(box.viewport()->rect().contains(box.cursorRect()));
+
+    box.undo();
+    QCOMPARE(InputText(form), support::Verse());
+    box.redo();
+    QCOMPARE(InputText(form), QStringLiteral("Кот\r\n").repeated(lines) + QStringLiteral("пёс"));
+  }
+
   // Pasted at the cursor, a long text comes in grouped too, in the format
   // at the cursor.
   void longPasteAtTheCursor() {
