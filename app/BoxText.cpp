@@ -239,6 +239,9 @@ bool FixedPitch(const QString& text, qsizetype from, qsizetype to, const BoxLine
 // a box holding `per_line` characters takes: anywhere, or when `at_words`
 // after the last space that fits (the spaces after it hang at the end of
 // the line), as the box's own wrapping would cut it in a fixed-pitch font.
+// `piece(start, end, alone)`: a piece `alone` is a cut through a grapheme
+// cluster, which no paragraph may hold together with what comes before or
+// after it.
 template <class Piece>
 void CutCounted(const QString& text, qsizetype from, qsizetype to, qsizetype per_line,
                 bool at_words, Piece&& piece) {
@@ -246,6 +249,7 @@ void CutCounted(const QString& text, qsizetype from, qsizetype to, qsizetype per
   qsizetype start = from;
   while (start < to) {
     qsizetype end = start;
+    bool alone = false;
     for (qsizetype n = 0; n < per_line && end < to; ++n) {
       graphemes.setPosition(end - from);
       qsizetype next = graphemes.toNextBoundary();
@@ -255,6 +259,7 @@ void CutCounted(const QString& text, qsizetype from, qsizetype to, qsizetype per
         next = end + kLongCluster;
         if (text.at(next).isLowSurrogate()) ++next;
         end = next;
+        alone = true;
         break;
       }
       end = next;
@@ -267,7 +272,7 @@ void CutCounted(const QString& text, qsizetype from, qsizetype to, qsizetype per
         while (end < to && text.at(end) == u' ') ++end;
       }
     }
-    piece(start, end);
+    piece(start, end, alone);
     start = end;
   }
 }
@@ -300,7 +305,7 @@ void CutLaidOut(const QString& text, qsizetype from, qsizetype to, const BoxLine
     layout.endLayout();
     if (end < to && ends.size() > 1) ends.pop_back();
     for (const qsizetype line_end : ends) {
-      piece(start, line_end);
+      piece(start, line_end, false);
       start = line_end;
     }
   }
@@ -308,6 +313,8 @@ void CutLaidOut(const QString& text, qsizetype from, qsizetype to, const BoxLine
 
 // The pieces of the line text[from, to), each a line of the box: counted
 // where the box draws every character as wide as '0', else laid out.
+// Each starts where the box, laying the line out whole, would start a
+// line, so that a paragraph holding several of them wraps where they end.
 template <class Piece>
 void CutLine(const QString& text, qsizetype from, qsizetype to, const BoxLine& box, Piece&& piece) {
   if (FixedPitch(text, from, to, box)) {
@@ -327,7 +334,7 @@ struct Paragraph {
 // `text` as `box` holds it, ready for setPlainText (LF between paragraphs),
 // with what each paragraph is: lines grouped as GroupLines says, a line
 // longer than kLongLine cut into pieces of a line of the box each
-// (CutLine). With no box no line is cut.
+// (CutLine), held 32 to a paragraph. With no box no line is cut.
 QString Paragraphs(const QString& text, const BoxLine* box, std::vector<Paragraph>* paragraphs) {
   const qsizetype per_line = box ? box->per_line : std::numeric_limits<qsizetype>::max();
   QString out;
@@ -346,12 +353,20 @@ QString Paragraphs(const QString& text, const BoxLine* box, std::vector<Paragrap
   auto line = [&](qsizetype from, qsizetype to) {
     const qsizetype size = to - from;
     if (size > kLongLine && box) {
+      // Pieces of a line of the box each, 32 (or 4 KiB) to a paragraph.
       bool first = true;
-      CutLine(text, from, to, *box, [&](qsizetype start, qsizetype end) {
-        begin_paragraph(!first);
+      bool after_alone = false;
+      CutLine(text, from, to, *box, [&](qsizetype start, qsizetype end, bool alone) {
+        if (first || alone || after_alone || group_lines >= kGroupLines ||
+            group_size >= kGroupCharacters) {
+          begin_paragraph(!first);
+        }
         first = false;
+        after_alone = alone;
         out.append(QStringView(text).sliced(start, end - start));
-        made.back().lines = 1;
+        ++made.back().lines;
+        ++group_lines;
+        group_size += end - start;
       });
       group_lines = kGroupLines;  // the next line begins a paragraph
       return;

@@ -72,8 +72,8 @@ void GroupParagraphs(QTextDocument& document, int from, int to);
 // selection stay). Returns whether it wrote. Lines wrap at word boundaries,
 // or anywhere when the text holds a word of over a thousand characters. A
 // long text is held grouped (GroupLines); a line of over 8192 characters is
-// held in paragraphs of one line of the box each, cut where the box would
-// wrap it (in its fixed-pitch font), which BoxText and SelectedText join.
+// held in paragraphs of 32 lines of the box each, cut where the box would
+// wrap it, which BoxText and SelectedText join.
 bool ReplaceBoxText(QPlainTextEdit& box, const QString& text);
 
 // Cuts a result held in pieces anew for the box's width and font, after

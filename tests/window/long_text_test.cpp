@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -417,28 +418,39 @@ class LongTextTest : public QObject {
     QCOMPARE(OutputText(form), QStringLiteral("бв") + QStringLiteral("с").repeated(1000));
   }
 
-  // A result line too long to lay out whole is held in pieces of a line of
-  // the box each, cut where the box would wrap it: no piece wraps, and
+  // A result line too long to lay out whole is held in pieces, each a line
+  // of the box, cut where the box would wrap it, several to a paragraph:
+  // the box shows the lines Qt's layout makes of the line whole, and
   // reading or copying the box gives the line whole.
   void resultLineInPieces_data() {
     QTest::addColumn<QString>("input");
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("result");
-    QTest::addColumn<bool>("full");  // whether each piece but the last fills its line
+    QTest::addColumn<bool>("asQt");  // else a cluster of marks is cut, where Qt cuts none
     QTest::newRow("initials, cut anywhere") << QStringLiteral("аб ").repeated(20000) << 2
                                             << QStringLiteral("а").repeated(20000) << true;
     QTest::newRow("masked, cut after a word")
         << QStringLiteral("Кот пёс ").repeated(3000) << 1
-        << QStringLiteral("К** п** ").repeated(3000).chopped(1) << false;
+        << QStringLiteral("К** п** ").repeated(3000).chopped(1) << true;
+    QTest::newRow("masked, runs of spaces")
+        << (QStringLiteral("Кот") + QStringLiteral(" ").repeated(70) + QStringLiteral("пёс ") +
+            QStringLiteral("слово ").repeated(20))
+               .repeated(150)
+        << 1
+        << (QStringLiteral("К**") + QStringLiteral(" ").repeated(70) + QStringLiteral("п** ") +
+            QStringLiteral("с**** ").repeated(20))
+               .repeated(150)
+               .chopped(1)
+        << true;
     // Letters the box's font lacks are drawn in other fonts, of other
     // widths: the pieces are cut where those widths wrap the line.
     QTest::newRow("Hebrew initials")
-        << U(u"אב ").repeated(20000) << 2 << U(u"א").repeated(20000) << false;
+        << U(u"אב ").repeated(20000) << 2 << U(u"א").repeated(20000) << true;
     QTest::newRow("Hebrew masked, cut after a word")
         << U(u"שלום עולם ").repeated(3000) << 1 << U(u"ש*** ע*** ").repeated(3000).chopped(1)
-        << false;
+        << true;
     QTest::newRow("emoji") << U(u"\xD83D\xDC69 ").repeated(20000) << 2
-                           << U(u"\xD83D\xDC69").repeated(20000) << false;
+                           << U(u"\xD83D\xDC69").repeated(20000) << true;
     const QString accents = U(u"\x0301").repeated(20000);
     QTest::newRow("a letter with 20000 accents")
         << QStringLiteral("а") + accents + QStringLiteral(" б") << 2
@@ -448,7 +460,7 @@ class LongTextTest : public QObject {
     QFETCH(QString, input);
     QFETCH(int, button);
     QFETCH(QString, result);
-    QFETCH(bool, full);
+    QFETCH(bool, asQt);
     TForm1 form;
     QVERIFY(support::ShowActive(form));
     form.RichEdit1->setPlainText(input);
@@ -459,13 +471,33 @@ class LongTextTest : public QObject {
     TResultEdit& box = *form.RichEdit2;
     const QTextDocument& document = *box.document();
     QVERIFY(document.blockCount() > 2);
-    const qreal width = box.viewport()->width() - 2 * document.documentMargin();
-    const qreal advance = QFontMetricsF(box.font()).horizontalAdvance(QLatin1Char('0'));
+    QStringList lines;  // as the box shows them
     for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
       document.documentLayout()->blockBoundingRect(b);
-      QCOMPARE(b.layout()->lineCount(), 1);
-      if (full && b.next().isValid())
-        QVERIFY(b.layout()->lineAt(0).naturalTextWidth() > width - advance);
+      for (int i = 0; i < b.layout()->lineCount(); ++i) {
+        const QTextLine line = b.layout()->lineAt(i);
+        lines << b.text().mid(line.textStart(), line.textLength());
+      }
+    }
+    if (asQt) {
+      QVERIFY(document.blockCount() < lines.size() / 8);
+      QPlainTextEdit qts;
+      qts.setFont(box.font());
+      qts.setFixedSize(box.size());
+      qts.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      qts.setWordWrapMode(box.wordWrapMode());
+      qts.setPlainText(result);
+      qts.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&qts));
+      QCOMPARE(qts.viewport()->width(), box.viewport()->width());
+      const QTextBlock whole = qts.document()->begin();
+      qts.document()->documentLayout()->blockBoundingRect(whole);
+      QStringList expected;
+      for (int i = 0; i < whole.layout()->lineCount(); ++i) {
+        const QTextLine line = whole.layout()->lineAt(i);
+        expected << result.mid(line.textStart(), line.textLength());
+      }
+      QCOMPARE(lines, expected);
     }
 
     // The same result again leaves the box alone.
@@ -475,7 +507,7 @@ class LongTextTest : public QObject {
     box.selectAll();
     box.copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), result);
-    // Across the cut between the first two pieces.
+    // Across the cut between the first two paragraphs.
     const int cut = document.begin().next().position();
     QTextCursor across(box.document());
     across.setPosition(cut - 5);
