@@ -202,6 +202,16 @@ void ForEachLineEnd(const QString& text, LineEnd&& line_end) {
 constexpr qsizetype kLongLine = 8192;
 constexpr qsizetype kLongCluster = 256;
 
+// Qt shapes a paragraph in runs of at most this many code units, and lets a
+// line break where one ends, within spaces too.
+constexpr qsizetype kSpacesLine = 4096;
+
+// The first cut of Qt's runs after `at`, in a line of one script from
+// `line_start`.
+qsizetype NextSpacesCut(qsizetype line_start, qsizetype at) {
+  return line_start + ((at - line_start) / kSpacesLine + 1) * kSpacesLine;
+}
+
 // What a result box's line holds: its width and font, how many characters
 // of the width of '0' fill it, and whether it wraps at word boundaries.
 struct BoxLine {
@@ -239,8 +249,15 @@ bool FixedPitch(const QString& text, qsizetype from, qsizetype to, const BoxLine
 // a box holding `per_line` characters takes: anywhere, or when `at_words`
 // after the last space that fits (the spaces after it hang at the end of
 // the line), as the box's own wrapping would cut it in a fixed-pitch font.
-// `piece(start, end, alone)`: a piece `alone` is a cut through a grapheme
-// cluster, which no paragraph may hold together with what comes before or
+// Spaces hang at the end of a line (Qt's layout draws them beyond its
+// edge). A run of more than kSpacesLine of them hangs as far as the next cut
+// of Qt's runs of shaping, which in a line of one script are kSpacesLine
+// code units apart from its start, and the rest fill lines of their own,
+// from cut to cut, as in Qt's layout. (A change of script starts Qt's runs
+// anew, which this does not follow: there a line of such spaces may end
+// elsewhere than in Qt's layout.) `piece(start, end,
+// alone)`: a piece `alone` is a cut through a grapheme cluster, or a line of
+// spaces, which no paragraph may hold together with what comes before or
 // after it.
 template <class Piece>
 void CutCounted(const QString& text, qsizetype from, qsizetype to, qsizetype per_line,
@@ -249,6 +266,15 @@ void CutCounted(const QString& text, qsizetype from, qsizetype to, qsizetype per
   qsizetype start = from;
   while (start < to) {
     qsizetype end = start;
+    if (at_words && start > from && text.at(start) == u' ') {
+      // More spaces than hang at the line's end: they fill lines of their
+      // own, from cut to cut.
+      const qsizetype stop = NextSpacesCut(from, start);
+      while (end < to && text.at(end) == u' ' && end < stop) ++end;
+      piece(start, end, true);
+      start = end;
+      continue;
+    }
     bool alone = false;
     for (qsizetype n = 0; n < per_line && end < to; ++n) {
       graphemes.setPosition(end - from);
@@ -269,7 +295,15 @@ void CutCounted(const QString& text, qsizetype from, qsizetype to, qsizetype per
       while (space > start && text.at(space) != u' ') --space;
       if (space > start || text.at(start) == u' ') {
         end = space + 1;
-        while (end < to && text.at(end) == u' ') ++end;
+        // A run of spaces longer than Qt's runs of shaping breaks where
+        // they are cut; a shorter one hangs whole.
+        qsizetype run_start = space;
+        while (run_start > start && text.at(run_start - 1) == u' ') --run_start;
+        qsizetype run_end = end;
+        while (run_end < to && text.at(run_end) == u' ' && run_end - run_start <= kSpacesLine)
+          ++run_end;
+        const qsizetype stop = run_end - run_start > kSpacesLine ? NextSpacesCut(from, end) : to;
+        while (end < to && text.at(end) == u' ' && end < stop) ++end;
       }
     }
     piece(start, end, alone);

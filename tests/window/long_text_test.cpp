@@ -432,6 +432,22 @@ class LongTextTest : public QObject {
     QTest::newRow("masked, cut after a word")
         << QStringLiteral("Кот пёс ").repeated(3000) << 1
         << QStringLiteral("К** п** ").repeated(3000).chopped(1) << true;
+    // Qt's layout hangs spaces at a line's end until the line holds 4096
+    // code units, and puts more on lines of their own.
+    QTest::newRow("masked, 10000 spaces after a line of words")
+        << QStringLiteral("пёс ").repeated(2000) + QStringLiteral(" ").repeated(10000) +
+               QStringLiteral("кот ").repeated(2000)
+        << 1
+        << QStringLiteral("п** ").repeated(2000) + QStringLiteral(" ").repeated(10000) +
+               QStringLiteral("к** ").repeated(2000).chopped(1)
+        << true;
+    QTest::newRow("masked, 30000 spaces after a word")
+        << QStringLiteral("Кот") + QStringLiteral(" ").repeated(30000) +
+               QStringLiteral("пёс ").repeated(3000)
+        << 1
+        << QStringLiteral("К**") + QStringLiteral(" ").repeated(30000) +
+               QStringLiteral("п** ").repeated(3000).chopped(1)
+        << true;
     QTest::newRow("masked, runs of spaces")
         << (QStringLiteral("Кот") + QStringLiteral(" ").repeated(70) + QStringLiteral("пёс ") +
             QStringLiteral("слово ").repeated(20))
