@@ -586,6 +586,7 @@ void WriteBoxText(QPlainTextEdit& box, const QString& text) {
   // With no layout yet, nothing is laid out on the way. A long text goes
   // in grouped, and a long line in pieces, each counted for the lines it
   // will take, as the box counts a paragraph it has not laid out for one.
+  QString held;  // as the document holds it
   if (IsLongText(text) || LongestLine(text) > kLongLine) {
     int width = box.viewport()->width();
     if (!box.verticalScrollBar()->isVisibleTo(&box))  // it shows as the text comes in
@@ -601,7 +602,8 @@ void WriteBoxText(QPlainTextEdit& box, const QString& text) {
         wrap,
         {}};
     std::vector<Paragraph> paragraphs;
-    next->setPlainText(Paragraphs(text, &line, &paragraphs));
+    held = Paragraphs(text, &line, &paragraphs);
+    next->setPlainText(held);
     bool pieces = false;
     auto it = paragraphs.begin();
     for (QTextBlock b = next->begin(); b.isValid() && it != paragraphs.end(); b = b.next(), ++it) {
@@ -613,9 +615,10 @@ void WriteBoxText(QPlainTextEdit& box, const QString& text) {
     }
     if (pieces) next->setProperty(kHasPieces, true);
   } else {
-    next->setPlainText(text);
+    held = text;
+    next->setPlainText(held);
   }
-  (new ShapingGuard(next))->rehighlight();
+  if (ShapingGuard::Needed(held)) (new ShapingGuard(next))->rehighlight();
   auto* layout = new ResultLayout(next);
   layout->setPaintDevice(box.viewport());
   next->setDocumentLayout(layout);

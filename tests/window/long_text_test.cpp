@@ -20,6 +20,7 @@
 #include "BoxText.h"
 #include "Controls.h"
 #include "LongTextLayout.h"
+#include "ShapingGuard.h"
 #include "support.h"
 
 using support::InputText;
@@ -416,6 +417,50 @@ class LongTextTest : public QObject {
                                   QStringLiteral("слово ").repeated(1000));
     QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
     QCOMPARE(OutputText(form), QStringLiteral("бв") + QStringLiteral("с").repeated(1000));
+
+    // The result box guards what it shows too: a letter with its marks.
+    form.RichEdit1->setPlainText(QStringLiteral("а") + marks + QStringLiteral(" в"));
+    QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+    QCOMPARE(OutputText(form), QStringLiteral("а") + marks + QStringLiteral("в"));
+    QTest::qWait(0);
+    const QTextBlock result = form.RichEdit2->document()->begin();
+    pieces.clear();
+    for (const QTextLayout::FormatRange& range : result.layout()->formats())
+      pieces << qMakePair(range.start, range.length);
+    expected.clear();
+    for (int start = 1 + 128; start < 1 + 1000; start += 128)
+      expected << qMakePair(start, std::min(128, 1 + 1000 - start));
+    QCOMPARE(pieces, expected);
+  }
+
+  // Whether a document needs the guard: a run of 256 code units of marks,
+  // or a paragraph of over 4096.
+  void shapingGuardNeeded_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("needed");
+    const QString acute = U(u"\x0301");
+    const QString musical = U(u"\xD834\xDD67");  // U+1D167, a mark of two code units
+    QTest::newRow("the verse") << support::Verse() << false;
+    QTest::newRow("255 marks") << QStringLiteral("а") + acute.repeated(255) << false;
+    QTest::newRow("256 marks") << QStringLiteral("а") + acute.repeated(256) << true;
+    QTest::newRow("128 marks of two code units")
+        << QStringLiteral("а") + musical.repeated(128) << true;
+    QTest::newRow("256 marks, a paragraph end among them")
+        << QStringLiteral("а") + acute.repeated(128) + u'\n' + acute.repeated(128) << false;
+    QTest::newRow("a letter between") << acute.repeated(200) + u'б' + acute.repeated(200) << false;
+    QTest::newRow("4096 in a paragraph") << QStringLiteral("ж").repeated(4096) + u'\n' << false;
+    QTest::newRow("4097 in a paragraph") << u'\n' + QStringLiteral("ж").repeated(4097) << true;
+    QTest::newRow("4097 across a line separator")
+        << QStringLiteral("ж").repeated(2048) + U(u"\x2028") + QStringLiteral("ж").repeated(2048)
+        << true;
+    QTest::newRow("4097 across U+2029")
+        << QStringLiteral("ж").repeated(2048) + U(u"\x2029") + QStringLiteral("ж").repeated(2048)
+        << false;
+  }
+  void shapingGuardNeeded() {
+    QFETCH(QString, text);
+    QFETCH(bool, needed);
+    QCOMPARE(ShapingGuard::Needed(text), needed);
   }
 
   // A result line too long to lay out whole is held in pieces, each a line
