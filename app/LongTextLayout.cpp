@@ -15,11 +15,42 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
 // The width a line is given when lines do not wrap.
 constexpr qreal kUnwrapped = 1e9;
+
+// A word longer than this many code units is long: Qt's wrapping at word
+// boundaries takes time that grows with its square.
+constexpr int kLongWord = 1000;
+
+// The runs [start, end) of `block`'s text, in code units from its start,
+// that hold over kLongWord code units and no place to break a line at
+// (white space, or a zero-width space).
+std::vector<std::pair<int, int>> LongWords(const QTextBlock& block) {
+  std::vector<std::pair<int, int>> words;
+  if (block.length() <= kLongWord) return words;
+  int start = 0;
+  int at = 0;
+  for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+    const QString text = it.fragment().text();
+    for (const QChar c : text) {
+      const char16_t u = c.unicode();
+      const bool breaks = u == u' ' || u == u'\t' || u == 0x2028 || u == 0x200B || u == 0x3000 ||
+                          (u >= 0x2000 && u <= 0x200A);
+      if (breaks) {
+        if (at - start > kLongWord) words.emplace_back(start, at);
+        start = at + 1;
+      }
+      ++at;
+    }
+  }
+  if (at - start > kLongWord) words.emplace_back(start, at);
+  return words;
+}
 
 // How far past its place, in places, a line may reach into the next.
 constexpr qreal kReach = 0.25;
@@ -126,16 +157,41 @@ qreal LongTextLayout::LayOut(const QTextBlock& block) const {
   // 16 pixels high beside the box's 15) takes one, and reaches into the
   // leading of the next: else every such line would take two, and a
   // right-to-left text would stand double-spaced.
+  //
+  // Qt wraps a line at word boundaries in time that grows with the square
+  // of the word it is in: before each line it looks for the word's end. A
+  // word of a million letters took 24 s, at each key typed before it. A
+  // line that starts inside a long word, more than a few lines before its
+  // end, breaks anywhere, as the word would in any case; the line where it
+  // starts, and the one where it ends, wrap as Qt wraps them.
   const qreal width = TextWidth();
+  const QTextOption::WrapMode wrap = option.wrapMode();
+  const std::vector<std::pair<int, int>> long_words =
+      wrap == QTextOption::WrapAtWordBoundaryOrAnywhere ? LongWords(block)
+                                                        : std::vector<std::pair<int, int>>();
+  const int near_end = 4 * std::max(1, static_cast<int>(width / char_width_));
+  std::size_t word = 0;
+  int next = 0;  // where the next line starts
   int places = 0;
   layout->beginLayout();
   for (;;) {
+    if (!long_words.empty()) {
+      while (word < long_words.size() && long_words[word].second <= next) ++word;
+      const bool inside = word < long_words.size() && long_words[word].first < next &&
+                          long_words[word].second - next > near_end;
+      const QTextOption::WrapMode mode = inside ? QTextOption::WrapAnywhere : wrap;
+      if (option.wrapMode() != mode) {
+        option.setWrapMode(mode);
+        layout->setTextOption(option);
+      }
+    }
     QTextLine line = layout->createLine();
     if (!line.isValid()) break;
     line.setLeadingIncluded(true);
     line.setLineWidth(width);
     line.setPosition(QPointF(0, places * line_height_));
     places += std::max(1, static_cast<int>(std::ceil(line.height() / line_height_ - kReach)));
+    next = line.textStart() + line.textLength();
   }
   layout->endLayout();
   layout->setPosition(QPointF(margin, top));

@@ -262,6 +262,12 @@ class LongTextTest : public QObject {
                           u"مرحبا بالعالم\n") +
                         U(u"ארוכה ").repeated(30) + U(u"\nend");
     QTest::newRow("left to right") << ltr << false << QString();
+    // Laid out as Qt does, a word this long takes a second at each key.
+    QTest::newRow("a word of 20000 letters among words")
+        << QStringLiteral("слово ").repeated(30) + QStringLiteral("ж").repeated(20000) +
+               QStringLiteral(" слово").repeated(30) + QStringLiteral("\nещё ") +
+               QStringLiteral("ы").repeated(3000)
+        << false << QString();
     QTest::newRow("right to left, and lines of each direction")
         << rtl << false << QStringLiteral("DejaVu Sans");
     QTest::newRow("the same, grouped") << rtl << true << QStringLiteral("DejaVu Sans");
