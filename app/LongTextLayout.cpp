@@ -217,16 +217,23 @@ void LongTextLayout::SizeChanged() const {
 }
 
 void LongTextLayout::documentChanged(int from, int removed, int added) {
-  Q_UNUSED(removed);
   QTextDocument& document = *this->document();
   // New metrics (the box's width or font) change no character: a paragraph
   // laid out before keeps the lines it had as its count, a closer guess
   // than its characters give. Were it to count the other way, a paragraph
   // the estimate makes long and its layout short could show the scroll
   // bar, hide it once laid out, and be laid out again at each width in
-  // turn.
+  // turn. Qt also asks for the whole to be laid out again with no change
+  // at all (setting the page size it has, say: a change that does not add
+  // up to the characters there are); then every paragraph keeps its count.
+  // (Counted anew there, a paragraph of a million invisible objects went
+  // from one line laid out to twenty thousand counted, the scroll bar
+  // showing and hiding without end.)
   const bool metrics = ReadMetrics();
-  const bool whole = metrics || (from == 0 && added >= document.characterCount());
+  const int characters = document.characterCount();
+  const bool unchanged = !metrics && characters_ - removed + added != characters;
+  characters_ = characters;
+  const bool whole = metrics || unchanged || (from == 0 && added >= characters);
   const QTextBlock first = whole ? document.begin() : document.findBlock(from);
   QTextBlock last =
       whole ? document.lastBlock() : document.findBlock(std::max(0, from + added - 1));
@@ -234,7 +241,7 @@ void LongTextLayout::documentChanged(int from, int removed, int added) {
 
   const int before = document.lineCount();
   for (QTextBlock b = first; b.isValid(); b = b.next()) {
-    const bool keep = metrics && IsLaidOut(b);
+    const bool keep = unchanged || (metrics && IsLaidOut(b));
     b.clearLayout();
     if (!keep) b.setLineCount(b.isVisible() ? Estimate(b) : 0);
     if (b == last) break;

@@ -87,6 +87,7 @@ class LongTextLayout final : public QAbstractTextDocumentLayout {
   int cursor_width_ = 1;
   mutable bool size_change_pending_ = false;
   bool held_ = false;
+  int characters_ = 0;  // the document's, after the last change
 };
 
 #endif  // BUKVOPLET_APP_LONGTEXTLAYOUT_H

@@ -374,6 +374,25 @@ class LongTextTest : public QObject {
     QVERIFY(box.viewport()->rect().contains(box.cursorRect()));
   }
 
+  // A paragraph its characters count long and its layout short (a million
+  // object characters, U+FFFC, with no object: nothing to draw) settles:
+  // the box does not show the scroll bar, hide it and lay the text out
+  // again, without end.
+  void settlesOnItsLayout() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    TRichEdit& box = *form.RichEdit1;
+    PasteOverAll(box, U(u"\xFFFC").repeated(200000) + u'\n');
+    QVERIFY(box.LaysOutLong());
+    QTest::qWait(300);
+    int changes = 0;
+    connect(box.document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+            this, [&] { ++changes; });
+    QTest::qWait(500);
+    QCOMPARE(changes, 0);
+    QCOMPARE(InputText(form), U(u"\xFFFC").repeated(200000) + QStringLiteral("\r\n"));
+  }
+
   // A paragraph not laid out counts the lines its characters fill; marks
   // and joiners fill none. (Counted as characters, a letter with many
   // accents made the box show its scroll bar, hide it once laid out, and
