@@ -254,10 +254,13 @@ void TRichEdit::CheckLength() {
   check_pending_ = true;
   QTimer::singleShot(0, this, [this] {
     check_pending_ = false;
-    const QTextDocument& text = *document();
-    if (IsLongText(text.characterCount(), text.blockCount())) {
+    QTextDocument& text = *document();
+    if (IsLongDocument(text)) {
       long_history_ = true;
       UseLongLayout(true);
+      // Paragraphs of many lines (HTML's <br>) grouped, in the last step
+      // to undo: the long layout would lay each out whole.
+      GroupParagraphs(text, 0, text.characterCount());
     }
   });
 }

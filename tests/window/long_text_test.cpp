@@ -221,6 +221,21 @@ class LongTextTest : public QObject {
     QCOMPARE(InputText(form), QStringLiteral("Кот\r\n").repeated(lines) + QStringLiteral("пёс"));
   }
 
+  // HTML of fewer characters than a long text, with as many line breaks as
+  // one has, moves to the long layout once it is in, grouped.
+  void shortHtmlOfManyLineBreaks() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    TRichEdit& box = *form.RichEdit1;
+    const int lines = 20000;
+    PasteOverAll(box, QString(), QStringLiteral("Кот<br>").repeated(lines) + QStringLiteral("пёс"));
+    QTRY_VERIFY(box.LaysOutLong());
+    QCOMPARE(box.document()->blockCount(), lines / 32 + 1);
+    QCOMPARE(InputText(form), QStringLiteral("Кот\r\n").repeated(lines) + QStringLiteral("пёс"));
+    box.undo();
+    QCOMPARE(InputText(form), support::Verse());
+  }
+
   // Pasted at the cursor, a long text comes in grouped too, in the format
   // at the cursor.
   void longPasteAtTheCursor() {
