@@ -255,10 +255,11 @@ bool FixedPitch(const QString& text, qsizetype from, qsizetype to, const BoxLine
 // code units apart from its start, and the rest fill lines of their own,
 // from cut to cut, as in Qt's layout. (A change of script starts Qt's runs
 // anew, which this does not follow: there a line of such spaces may end
-// elsewhere than in Qt's layout.) `piece(start, end,
-// alone)`: a piece `alone` is a cut through a grapheme cluster, or a line of
-// spaces, which no paragraph may hold together with what comes before or
-// after it.
+// elsewhere than in Qt's layout.)
+//
+// `piece(start, end, alone)`: a piece `alone` is a cut through a grapheme
+// cluster, or a line of spaces, which no paragraph may hold together with
+// what comes before or after it.
 template <class Piece>
 void CutCounted(const QString& text, qsizetype from, qsizetype to, qsizetype per_line,
                 bool at_words, Piece&& piece) {

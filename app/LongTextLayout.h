@@ -21,9 +21,9 @@ class QTextDocument;
 // Places are whole lines of the document's default font: each line of a
 // paragraph takes as many of them as its height needs (a line of a larger
 // font takes two; one up to a quarter higher, as another font's letters
-// make it, takes one), and Qt's block map keeps their running count (QTextBlock::lineCount
-// and firstLineNumber), so a paragraph's place is found without walking the
-// paragraphs before it. A paragraph not yet laid out counts the lines its
+// make it, takes one), and Qt's block map keeps their running count
+// (QTextBlock::lineCount and firstLineNumber), so a paragraph's place is
+// found without walking the paragraphs before it. A paragraph not yet laid out counts the lines its
 // characters would fill in the default font; once laid out it counts the
 // lines it has, and the paragraphs after it move by the difference.
 //
