@@ -477,10 +477,19 @@ QString GroupLines(const QString& text) { return Paragraphs(text, nullptr, nullp
 
 void GroupParagraphs(QTextDocument& document, int from, int to) {
   // The separators to break at, found first: a paragraph end takes a line
-  // separator's place, so the places after it stay.
-  std::vector<int> ends;
+  // separator's place, so the places after it stay. A paragraph broken
+  // keeps its direction in each of its parts, as its first strong
+  // character gave it, whatever the first strong character of each part.
+  struct Break {
+    int at;
+    Qt::LayoutDirection direction;
+  };
+  std::vector<Break> ends;
+  std::vector<std::pair<int, Qt::LayoutDirection>> broken;  // a paragraph's start
   for (QTextBlock b = document.findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
     if (b.length() <= kGroupLines) continue;
+    const Qt::LayoutDirection direction = b.textDirection();
+    const std::size_t before = ends.size();
     qsizetype lines = 0;
     qsizetype size = 0;
     int at = b.position();
@@ -490,20 +499,28 @@ void GroupParagraphs(QTextDocument& document, int from, int to) {
         if (c.unicode() != 0x2028) {
           ++size;
         } else if (++lines >= kGroupLines || size >= kGroupCharacters) {
-          ends.push_back(at);
+          ends.push_back({at, direction});
           lines = 0;
           size = 0;
         }
         ++at;
       }
     }
+    if (ends.size() > before && b.blockFormat().layoutDirection() == Qt::LayoutDirectionAuto)
+      broken.emplace_back(b.position(), direction);
   }
   if (ends.empty()) return;
   QTextCursor cursor(&document);
   cursor.joinPreviousEditBlock();
-  for (const int at : ends) {
+  for (const auto& [at, direction] : broken) {
     cursor.setPosition(at);
-    cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
+    QTextBlockFormat format;
+    format.setLayoutDirection(direction);
+    cursor.mergeBlockFormat(format);
+  }
+  for (const Break& end : ends) {
+    cursor.setPosition(end.at);
+    cursor.setPosition(end.at + 1, QTextCursor::KeepAnchor);
     const QTextBlockFormat format = cursor.blockFormat();
     const QTextCharFormat characters = cursor.charFormat();
     cursor.insertBlock(format, characters);

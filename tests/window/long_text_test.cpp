@@ -219,6 +219,15 @@ class LongTextTest : public QObject {
     QCOMPARE(InputText(form), support::Verse());
     box.redo();
     QCOMPARE(InputText(form), QStringLiteral("Кот\r\n").repeated(lines) + QStringLiteral("пёс"));
+
+    // A paragraph right to left keeps its direction in every part, where a
+    // part's first line is from left to right.
+    PasteOverAll(
+        box, QString(),
+        U(u"<p>שלום<br>") + QStringLiteral("abc<br>").repeated(lines) + QStringLiteral("</p>"));
+    QCOMPARE(box.document()->blockCount(), lines / 32 + 1);
+    for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next())
+      QCOMPARE(b.textDirection(), Qt::RightToLeft);
   }
 
   // HTML of fewer characters than a long text, with as many line breaks as
