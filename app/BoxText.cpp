@@ -487,7 +487,9 @@ void GroupParagraphs(QTextDocument& document, int from, int to) {
   std::vector<Break> ends;
   std::vector<std::pair<int, Qt::LayoutDirection>> broken;  // a paragraph's start
   for (QTextBlock b = document.findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
-    if (b.length() <= kGroupLines) continue;
+    // A list's item broken would make items of its own, each with a bullet
+    // where Qt's layout draws one.
+    if (b.length() <= kGroupLines || b.textList()) continue;
     const Qt::LayoutDirection direction = b.textDirection();
     const std::size_t before = ends.size();
     qsizetype lines = 0;

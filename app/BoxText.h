@@ -69,7 +69,8 @@ QString GroupLines(const QString& text);
 // separators: a paragraph of HTML with a million line breaks (<br>) is laid
 // out whole at each key typed into it. Each line separator that ends a
 // group becomes a paragraph end, in the paragraph's formats; the text reads
-// the same. The change joins the last step to undo.
+// the same. The change joins the last step to undo. A list's items are left
+// whole.
 void GroupParagraphs(QTextDocument& document, int from, int to);
 
 // Replaces the whole text of `box` with `text`, unless the box already shows

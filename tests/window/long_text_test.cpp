@@ -228,6 +228,13 @@ class LongTextTest : public QObject {
     QCOMPARE(box.document()->blockCount(), lines / 32 + 1);
     for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next())
       QCOMPARE(b.textDirection(), Qt::RightToLeft);
+
+    // A list's item stays whole: broken, it would make items of its own.
+    PasteOverAll(box, QString(),
+                 QStringLiteral("<ul><li>") + QStringLiteral("Кот<br>").repeated(lines) +
+                     QStringLiteral("пёс</li></ul>"));
+    QCOMPARE(box.document()->blockCount(), 1);
+    QCOMPARE(InputText(form), QStringLiteral("Кот\r\n").repeated(lines) + QStringLiteral("пёс"));
   }
 
   // HTML of fewer characters than a long text, with as many line breaks as
