@@ -2,6 +2,7 @@
 #include "BoxText.h"
 
 #include <QAbstractScrollArea>
+#include <QFontMetricsF>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -9,7 +10,9 @@
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include "ShapingGuard.h"
@@ -140,6 +143,29 @@ constexpr qsizetype kLongParagraph = 65536;
 constexpr qsizetype kGroupLines = 32;
 constexpr qsizetype kGroupCharacters = 4096;
 
+// Whether a paragraph holding the line text[from, to) alone would be laid
+// out right to left: Qt's layout gives a paragraph the direction of its
+// first strong character, and left to right when it has none.
+bool RightToLeft(const QString& text, qsizetype from, qsizetype to) {
+  for (qsizetype i = from; i < to; ++i) {
+    char32_t c = text.at(i).unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < to && text.at(i + 1).isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+      ++i;
+    }
+    switch (QChar::direction(c)) {
+      case QChar::DirL:
+        return false;
+      case QChar::DirR:
+      case QChar::DirAL:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 // Calls `line_end(i, n)` for each line end of `text`: at index i, n code
 // units long (2 for CR LF).
 template <class LineEnd>
@@ -176,17 +202,81 @@ void ForEachLineEnd(const QString& text, LineEnd&& line_end) {
 constexpr qsizetype kLongLine = 8192;
 constexpr qsizetype kLongCluster = 256;
 
+// Qt shapes a paragraph in runs of at most this many code units, and lets a
+// line break where one ends, within spaces too.
+constexpr qsizetype kSpacesLine = 4096;
+
+// The first cut of Qt's runs after `at`, in a line of one script from
+// `line_start`.
+qsizetype NextSpacesCut(qsizetype line_start, qsizetype at) {
+  return line_start + ((at - line_start) / kSpacesLine + 1) * kSpacesLine;
+}
+
+// What a result box's line holds: its width and font, how many characters
+// of the width of '0' fill it, and whether it wraps at word boundaries.
+struct BoxLine {
+  QFont font;  // for the box's screen
+  qreal width;
+  qsizetype per_line;
+  bool at_words;
+  QTextOption::WrapMode wrap;
+  // For each character of the Basic Multilingual Plane, whether the font
+  // draws it as wide as '0': 0 not asked yet, 1 yes, -1 no.
+  mutable std::vector<signed char> fixed;
+};
+
+// Whether the box draws every character of text[from, to) as wide as '0',
+// or as nothing (a mark), so that counting characters wraps its lines as
+// the box does. Letters the box's font lacks (Hebrew, Chinese, emoji) are
+// drawn in other fonts, of other widths.
+bool FixedPitch(const QString& text, qsizetype from, qsizetype to, const BoxLine& box) {
+  if (box.fixed.empty()) box.fixed.assign(0x10000, 0);
+  const QFontMetricsF metrics(box.font);
+  const qreal advance = metrics.horizontalAdvance(QLatin1Char('0'));
+  for (qsizetype i = from; i < to; ++i) {
+    const QChar c = text.at(i);
+    if (c.isSurrogate()) return false;
+    signed char& known = box.fixed[c.unicode()];
+    if (known == 0) {
+      known = c.isMark() || (metrics.inFont(c) && metrics.horizontalAdvance(c) == advance) ? 1 : -1;
+    }
+    if (known < 0) return false;
+  }
+  return true;
+}
+
 // The pieces [start, end) of the line text[from, to), each what one line of
 // a box holding `per_line` characters takes: anywhere, or when `at_words`
 // after the last space that fits (the spaces after it hang at the end of
 // the line), as the box's own wrapping would cut it in a fixed-pitch font.
+// Spaces hang at the end of a line (Qt's layout draws them beyond its
+// edge). A run of more than kSpacesLine of them hangs as far as the next cut
+// of Qt's runs of shaping, which in a line of one script are kSpacesLine
+// code units apart from its start, and the rest fill lines of their own,
+// from cut to cut, as in Qt's layout. (A change of script starts Qt's runs
+// anew, which this does not follow: there a line of such spaces may end
+// elsewhere than in Qt's layout.)
+//
+// `piece(start, end, alone)`: a piece `alone` is a cut through a grapheme
+// cluster, or a line of spaces, which no paragraph may hold together with
+// what comes before or after it.
 template <class Piece>
-void CutLine(const QString& text, qsizetype from, qsizetype to, qsizetype per_line, bool at_words,
-             Piece&& piece) {
+void CutCounted(const QString& text, qsizetype from, qsizetype to, qsizetype per_line,
+                bool at_words, Piece&& piece) {
   QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.constData() + from, to - from);
   qsizetype start = from;
   while (start < to) {
     qsizetype end = start;
+    if (at_words && start > from && text.at(start) == u' ') {
+      // More spaces than hang at the line's end: they fill lines of their
+      // own, from cut to cut.
+      const qsizetype stop = NextSpacesCut(from, start);
+      while (end < to && text.at(end) == u' ' && end < stop) ++end;
+      piece(start, end, true);
+      start = end;
+      continue;
+    }
+    bool alone = false;
     for (qsizetype n = 0; n < per_line && end < to; ++n) {
       graphemes.setPosition(end - from);
       qsizetype next = graphemes.toNextBoundary();
@@ -196,6 +286,7 @@ void CutLine(const QString& text, qsizetype from, qsizetype to, qsizetype per_li
         next = end + kLongCluster;
         if (text.at(next).isLowSurrogate()) ++next;
         end = next;
+        alone = true;
         break;
       }
       end = next;
@@ -205,11 +296,66 @@ void CutLine(const QString& text, qsizetype from, qsizetype to, qsizetype per_li
       while (space > start && text.at(space) != u' ') --space;
       if (space > start || text.at(start) == u' ') {
         end = space + 1;
-        while (end < to && text.at(end) == u' ') ++end;
+        // A run of spaces longer than Qt's runs of shaping breaks where
+        // they are cut; a shorter one hangs whole.
+        qsizetype run_start = space;
+        while (run_start > start && text.at(run_start - 1) == u' ') --run_start;
+        qsizetype run_end = end;
+        while (run_end < to && text.at(run_end) == u' ' && run_end - run_start <= kSpacesLine)
+          ++run_end;
+        const qsizetype stop = run_end - run_start > kSpacesLine ? NextSpacesCut(from, end) : to;
+        while (end < to && text.at(end) == u' ' && end < stop) ++end;
       }
     }
-    piece(start, end);
+    piece(start, end, alone);
     start = end;
+  }
+}
+
+// The pieces of the line text[from, to) as the box's layout wraps it, laid
+// out a few thousand code units at a time. Each stretch starts where a
+// line of the box starts, and its last line, which may end only where the
+// stretch does, begins the next one.
+template <class Piece>
+void CutLaidOut(const QString& text, qsizetype from, qsizetype to, const BoxLine& box,
+                Piece&& piece) {
+  constexpr qsizetype kStretch = 4096;
+  QTextOption option;
+  option.setWrapMode(box.wrap);
+  qsizetype start = from;
+  while (start < to) {
+    qsizetype end = std::min(to, start + kStretch);
+    if (end < to && text.at(end).isLowSurrogate()) --end;
+    QTextLayout layout(text.sliced(start, end - start), box.font);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    std::vector<qsizetype> ends;
+    layout.beginLayout();
+    for (;;) {
+      QTextLine line = layout.createLine();
+      if (!line.isValid()) break;
+      line.setLineWidth(box.width);
+      ends.push_back(start + line.textStart() + line.textLength());
+    }
+    layout.endLayout();
+    if (end < to && ends.size() > 1) ends.pop_back();
+    for (const qsizetype line_end : ends) {
+      piece(start, line_end, false);
+      start = line_end;
+    }
+  }
+}
+
+// The pieces of the line text[from, to), each a line of the box: counted
+// where the box draws every character as wide as '0', else laid out.
+// Each starts where the box, laying the line out whole, would start a
+// line, so that a paragraph holding several of them wraps where they end.
+template <class Piece>
+void CutLine(const QString& text, qsizetype from, qsizetype to, const BoxLine& box, Piece&& piece) {
+  if (FixedPitch(text, from, to, box)) {
+    CutCounted(text, from, to, box.per_line, box.at_words, piece);
+  } else {
+    CutLaidOut(text, from, to, box, piece);
   }
 }
 
@@ -220,42 +366,59 @@ struct Paragraph {
   bool continues;
 };
 
-// `text` as a box holding `per_line` characters a line holds it, ready for
-// setPlainText (LF between paragraphs), with what each paragraph is: lines
-// grouped as GroupLines says, a line longer than kLongLine cut into pieces
-// of a line of the box each (CutLine). With `per_line` at its largest no
-// line is cut.
-QString Paragraphs(const QString& text, qsizetype per_line, bool at_words,
-                   std::vector<Paragraph>* paragraphs) {
+// `text` as `box` holds it, ready for setPlainText (LF between paragraphs),
+// with what each paragraph is: lines grouped as GroupLines says, a line
+// longer than kLongLine cut into pieces of a line of the box each
+// (CutLine), held 32 to a paragraph. With no box no line is cut.
+QString Paragraphs(const QString& text, const BoxLine* box, std::vector<Paragraph>* paragraphs) {
+  const qsizetype per_line = box ? box->per_line : std::numeric_limits<qsizetype>::max();
   QString out;
   out.reserve(text.size());
   std::vector<Paragraph> made;
   qsizetype group_lines = 0;
   qsizetype group_size = 0;
+  enum { kNone, kLeftToRight, kRightToLeft } group_direction = kNone;
   auto begin_paragraph = [&](bool continues) {
     if (!made.empty()) out.append(u'\n');
     made.push_back({0, continues});
     group_lines = 0;
     group_size = 0;
+    group_direction = kNone;
   };
   auto line = [&](qsizetype from, qsizetype to) {
     const qsizetype size = to - from;
-    if (size > kLongLine && per_line < std::numeric_limits<qsizetype>::max()) {
+    if (size > kLongLine && box) {
+      // Pieces of a line of the box each, 32 (or 4 KiB) to a paragraph.
       bool first = true;
-      CutLine(text, from, to, per_line, at_words, [&](qsizetype start, qsizetype end) {
-        begin_paragraph(!first);
+      bool after_alone = false;
+      CutLine(text, from, to, *box, [&](qsizetype start, qsizetype end, bool alone) {
+        if (first || alone || after_alone || group_lines >= kGroupLines ||
+            group_size >= kGroupCharacters) {
+          begin_paragraph(!first);
+        }
         first = false;
+        after_alone = alone;
         out.append(QStringView(text).sliced(start, end - start));
-        made.back().lines = 1;
+        ++made.back().lines;
+        ++group_lines;
+        group_size += end - start;
       });
       group_lines = kGroupLines;  // the next line begins a paragraph
       return;
     }
-    if (made.empty() || group_lines >= kGroupLines || group_size >= kGroupCharacters) {
+    // A paragraph takes one direction, its first strong character's: a
+    // line that would take the other one alone begins a paragraph. An
+    // empty line shows nothing, and goes with the lines around it.
+    const auto direction = size == 0                     ? kNone
+                           : RightToLeft(text, from, to) ? kRightToLeft
+                                                         : kLeftToRight;
+    if (made.empty() || group_lines >= kGroupLines || group_size >= kGroupCharacters ||
+        (direction != kNone && group_direction != kNone && direction != group_direction)) {
       begin_paragraph(false);
     } else {
       out.append(QChar(0x2028));
     }
+    if (group_direction == kNone) group_direction = direction;
     out.append(QStringView(text).sliced(from, size));
     ++group_lines;
     group_size += size;
@@ -296,14 +459,75 @@ qsizetype CountLineEnds(const QString& text) {
   return lines;
 }
 
+bool IsLongDocument(const QTextDocument& document) {
+  const qsizetype characters = document.characterCount();
+  if (IsLongText(characters, document.blockCount())) return true;
+  // Fewer characters than lines a long text has: no need to look.
+  if (characters <= kLongLines) return false;
+  return IsLongText(characters, CountLineEnds(document.toRawText()));
+}
+
 bool IsLongText(const QString& text) {
   if (text.size() > kLongCharacters) return true;
   if (text.size() <= std::min(kLongLines, kLongParagraph)) return false;
   return IsLongText(text.size(), CountLineEnds(text)) || LongestLine(text) > kLongParagraph;
 }
 
-QString GroupLines(const QString& text) {
-  return Paragraphs(text, std::numeric_limits<qsizetype>::max(), false, nullptr);
+QString GroupLines(const QString& text) { return Paragraphs(text, nullptr, nullptr); }
+
+void GroupParagraphs(QTextDocument& document, int from, int to) {
+  // The separators to break at, found first: a paragraph end takes a line
+  // separator's place, so the places after it stay. A paragraph broken
+  // keeps its direction in each of its parts, as its first strong
+  // character gave it, whatever the first strong character of each part.
+  struct Break {
+    int at;
+    Qt::LayoutDirection direction;
+  };
+  std::vector<Break> ends;
+  std::vector<std::pair<int, Qt::LayoutDirection>> broken;  // a paragraph's start
+  for (QTextBlock b = document.findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+    // A list's item broken would make items of its own, each with a bullet
+    // where Qt's layout draws one.
+    if (b.length() <= kGroupLines || b.textList()) continue;
+    const Qt::LayoutDirection direction = b.textDirection();
+    const std::size_t before = ends.size();
+    qsizetype lines = 0;
+    qsizetype size = 0;
+    int at = b.position();
+    for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+      const QString text = it.fragment().text();
+      for (const QChar c : text) {
+        if (c.unicode() != 0x2028) {
+          ++size;
+        } else if (++lines >= kGroupLines || size >= kGroupCharacters) {
+          ends.push_back({at, direction});
+          lines = 0;
+          size = 0;
+        }
+        ++at;
+      }
+    }
+    if (ends.size() > before && b.blockFormat().layoutDirection() == Qt::LayoutDirectionAuto)
+      broken.emplace_back(b.position(), direction);
+  }
+  if (ends.empty()) return;
+  QTextCursor cursor(&document);
+  cursor.joinPreviousEditBlock();
+  for (const auto& [at, direction] : broken) {
+    cursor.setPosition(at);
+    QTextBlockFormat format;
+    format.setLayoutDirection(direction);
+    cursor.mergeBlockFormat(format);
+  }
+  for (const Break& end : ends) {
+    cursor.setPosition(end.at);
+    cursor.setPosition(end.at + 1, QTextCursor::KeepAnchor);
+    const QTextBlockFormat format = cursor.blockFormat();
+    const QTextCharFormat characters = cursor.charFormat();
+    cursor.insertBlock(format, characters);
+  }
+  cursor.endEditBlock();
 }
 
 QString BoxText(const QTextDocument& document) {
@@ -390,18 +614,24 @@ void WriteBoxText(QPlainTextEdit& box, const QString& text) {
   // With no layout yet, nothing is laid out on the way. A long text goes
   // in grouped, and a long line in pieces, each counted for the lines it
   // will take, as the box counts a paragraph it has not laid out for one.
+  QString held;  // as the document holds it
   if (IsLongText(text) || LongestLine(text) > kLongLine) {
     int width = box.viewport()->width();
     if (!box.verticalScrollBar()->isVisibleTo(&box))  // it shows as the text comes in
       width -= box.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &box);
-    const qreal advance =
-        QFontMetricsF(shown.defaultFont(), box.viewport()).horizontalAdvance(QLatin1Char('0'));
-    const auto per_line = std::max<qsizetype>(
-        1,
-        static_cast<qsizetype>((width - 2 * shown.documentMargin()) / std::max<qreal>(1, advance)));
+    const QFont font(shown.defaultFont(), box.viewport());
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
+    const qreal text_width = width - 2 * shown.documentMargin();
+    const BoxLine line{
+        font,
+        text_width,
+        std::max<qsizetype>(1, static_cast<qsizetype>(text_width / std::max<qreal>(1, advance))),
+        wrap == QTextOption::WrapAtWordBoundaryOrAnywhere,
+        wrap,
+        {}};
     std::vector<Paragraph> paragraphs;
-    next->setPlainText(
-        Paragraphs(text, per_line, wrap == QTextOption::WrapAtWordBoundaryOrAnywhere, &paragraphs));
+    held = Paragraphs(text, &line, &paragraphs);
+    next->setPlainText(held);
     bool pieces = false;
     auto it = paragraphs.begin();
     for (QTextBlock b = next->begin(); b.isValid() && it != paragraphs.end(); b = b.next(), ++it) {
@@ -413,9 +643,10 @@ void WriteBoxText(QPlainTextEdit& box, const QString& text) {
     }
     if (pieces) next->setProperty(kHasPieces, true);
   } else {
-    next->setPlainText(text);
+    held = text;
+    next->setPlainText(held);
   }
-  (new ShapingGuard(next))->rehighlight();
+  if (ShapingGuard::Needed(held)) (new ShapingGuard(next))->rehighlight();
   auto* layout = new ResultLayout(next);
   layout->setPaintDevice(box.viewport());
   next->setDocumentLayout(layout);

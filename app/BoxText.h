@@ -46,22 +46,40 @@ bool IsLongText(qsizetype characters, qsizetype lines);
 // The number of line ends in `text`, as GroupLines finds them.
 qsizetype CountLineEnds(const QString& text);
 
+// Whether `document` holds a long text: as IsLongText counts its
+// characters and lines, its paragraphs' line separators (HTML's <br>)
+// counted as line ends too.
+bool IsLongDocument(const QTextDocument& document);
+
 // The lines of `text`, ended as a box's plain text ends them (CR LF, a lone
 // CR or LF, the paragraph separator U+2029, the frame marks U+FDD0 and
 // U+FDD1, the line separator U+2028), as a long text is held in a box:
 // the ends within a group of lines are line separators, and each group
 // ends with LF, which makes a new paragraph. A group ends at the first line
-// end after 32 lines or 4096 characters. Reading the box gives the same
-// text as before, CR LF at every line end.
+// end after 32 lines or 4096 characters, and before a line that would be
+// laid out in the other direction as a paragraph of its own (right to left
+// where its first strong character is of a right-to-left script): a
+// paragraph has one direction. An empty line goes with the lines before
+// it. Reading the box gives the same text as before, CR LF at every line
+// end.
 QString GroupLines(const QString& text);
+
+// Breaks the paragraphs of `document` from position `from` to `to` into
+// groups of lines as GroupLines does, where their lines are ended by line
+// separators: a paragraph of HTML with a million line breaks (<br>) is laid
+// out whole at each key typed into it. Each line separator that ends a
+// group becomes a paragraph end, in the paragraph's formats; the text reads
+// the same. The change joins the last step to undo. A list's items are left
+// whole.
+void GroupParagraphs(QTextDocument& document, int from, int to);
 
 // Replaces the whole text of `box` with `text`, unless the box already shows
 // exactly that text: then the box is left alone (its scroll position and
 // selection stay). Returns whether it wrote. Lines wrap at word boundaries,
 // or anywhere when the text holds a word of over a thousand characters. A
 // long text is held grouped (GroupLines); a line of over 8192 characters is
-// held in paragraphs of one line of the box each, cut where the box would
-// wrap it (in its fixed-pitch font), which BoxText and SelectedText join.
+// held in paragraphs of 32 lines of the box each, cut where the box would
+// wrap it, which BoxText and SelectedText join.
 bool ReplaceBoxText(QPlainTextEdit& box, const QString& text);
 
 // Cuts a result held in pieces anew for the box's width and font, after

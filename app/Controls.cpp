@@ -199,7 +199,26 @@ void TRichEdit::insertFromMimeData(const QMimeData* source) {
                           document()->blockCount() + CountLineEnds(text)),
                rich);
   }
-  QTextEdit::insertFromMimeData(source);
+  // Qt's way may bring paragraphs of many lines (HTML's line breaks), which
+  // the long layout would lay out whole: it holds them until they are
+  // grouped.
+  auto* const long_layout = qobject_cast<LongTextLayout*>(document()->documentLayout());
+  if (!long_layout) {
+    QTextEdit::insertFromMimeData(source);
+    return;
+  }
+  const int start = textCursor().selectionStart();
+  struct Held {
+    LongTextLayout& layout;
+    explicit Held(LongTextLayout& l) : layout(l) { layout.Hold(true); }
+    ~Held() { layout.Hold(false); }
+  };
+  {
+    const Held held(*long_layout);
+    QTextEdit::insertFromMimeData(source);
+    GroupParagraphs(*document(), start, textCursor().position());
+  }
+  ensureCursorVisible();
 }
 
 bool TRichEdit::LaysOutLong() const {
@@ -243,10 +262,13 @@ void TRichEdit::CheckLength() {
   check_pending_ = true;
   QTimer::singleShot(0, this, [this] {
     check_pending_ = false;
-    const QTextDocument& text = *document();
-    if (IsLongText(text.characterCount(), text.blockCount())) {
+    QTextDocument& text = *document();
+    if (IsLongDocument(text)) {
       long_history_ = true;
       UseLongLayout(true);
+      // Paragraphs of many lines (HTML's <br>) grouped, in the last step
+      // to undo: the long layout would lay each out whole.
+      GroupParagraphs(text, 0, text.characterCount());
     }
   });
 }

@@ -5,6 +5,7 @@
 #include <QGlyphRun>
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -14,11 +15,45 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
 // The width a line is given when lines do not wrap.
 constexpr qreal kUnwrapped = 1e9;
+
+// A word longer than this many code units is long: Qt's wrapping at word
+// boundaries takes time that grows with its square.
+constexpr int kLongWord = 1000;
+
+// The runs [start, end) of `block`'s text, in code units from its start,
+// that hold over kLongWord code units and no place to break a line at
+// (white space, or a zero-width space).
+std::vector<std::pair<int, int>> LongWords(const QTextBlock& block) {
+  std::vector<std::pair<int, int>> words;
+  if (block.length() <= kLongWord) return words;
+  int start = 0;
+  int at = 0;
+  for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+    const QString text = it.fragment().text();
+    for (const QChar c : text) {
+      const char16_t u = c.unicode();
+      const bool breaks = u == u' ' || u == u'\t' || u == 0x2028 || u == 0x200B || u == 0x3000 ||
+                          (u >= 0x2000 && u <= 0x200A);
+      if (breaks) {
+        if (at - start > kLongWord) words.emplace_back(start, at);
+        start = at + 1;
+      }
+      ++at;
+    }
+  }
+  if (at - start > kLongWord) words.emplace_back(start, at);
+  return words;
+}
+
+// How far past its place, in places, a line may reach into the next.
+constexpr qreal kReach = 0.25;
 
 // A line longer than this many code units draws only its first ones.
 constexpr int kDrawnUnits = 4096;
@@ -98,37 +133,70 @@ qreal LongTextLayout::LayOut(const QTextBlock& block) const {
   const qreal top = Top(block);
   QTextLayout* const layout = block.layout();
   const qreal margin = document()->documentMargin();
-  if (layout->lineCount() > 0) {
+  if (layout->lineCount() > 0 || held_) {
     layout->setPosition(QPointF(margin, top));
     return top;
   }
 
   const QTextBlockFormat format = block.blockFormat();
   QTextOption option = document()->defaultTextOption();
-  option.setTextDirection(block.textDirection());
+  const Qt::LayoutDirection direction = block.textDirection();
+  option.setTextDirection(direction);
   option.setTabs(format.tabPositions());
-  if (format.hasProperty(QTextFormat::BlockAlignment)) option.setAlignment(format.alignment());
+  // Left and right are the paragraph's leading and trailing sides, as in
+  // Qt's layout: a right-to-left paragraph stands at the right.
+  option.setAlignment(QStyle::visualAlignment(
+      direction,
+      format.hasProperty(QTextFormat::BlockAlignment) ? format.alignment() : option.alignment()));
   if (format.nonBreakableLines() || width_ <= 0) option.setWrapMode(QTextOption::ManualWrap);
   layout->setTextOption(option);
 
-  // Lines follow each other by their whole heights, as in Qt's layout.
+  // Each line takes whole places, as many as its height needs. A line a
+  // little higher than the default font's (one with a letter the font
+  // lacks, which another font draws: Hebrew, say, whose font has a line
+  // 16 pixels high beside the box's 15) takes one, and reaches into the
+  // leading of the next: else every such line would take two, and a
+  // right-to-left text would stand double-spaced.
+  //
+  // Qt wraps a line at word boundaries in time that grows with the square
+  // of the word it is in: before each line it looks for the word's end. A
+  // word of a million letters took 24 s, at each key typed before it. A
+  // line that starts inside a long word, more than a few lines before its
+  // end, breaks anywhere, as the word would in any case; the line where it
+  // starts, and the one where it ends, wrap as Qt wraps them.
   const qreal width = TextWidth();
-  qreal height = 0;
+  const QTextOption::WrapMode wrap = option.wrapMode();
+  const std::vector<std::pair<int, int>> long_words =
+      wrap == QTextOption::WrapAtWordBoundaryOrAnywhere ? LongWords(block)
+                                                        : std::vector<std::pair<int, int>>();
+  const int near_end = 4 * std::max(1, static_cast<int>(width / char_width_));
+  std::size_t word = 0;
+  int next = 0;  // where the next line starts
+  int places = 0;
   layout->beginLayout();
   for (;;) {
+    if (!long_words.empty()) {
+      while (word < long_words.size() && long_words[word].second <= next) ++word;
+      const bool inside = word < long_words.size() && long_words[word].first < next &&
+                          long_words[word].second - next > near_end;
+      const QTextOption::WrapMode mode = inside ? QTextOption::WrapAnywhere : wrap;
+      if (option.wrapMode() != mode) {
+        option.setWrapMode(mode);
+        layout->setTextOption(option);
+      }
+    }
     QTextLine line = layout->createLine();
     if (!line.isValid()) break;
     line.setLeadingIncluded(true);
     line.setLineWidth(width);
-    line.setPosition(QPointF(0, height));
-    height += line.height();
+    line.setPosition(QPointF(0, places * line_height_));
+    places += std::max(1, static_cast<int>(std::ceil(line.height() / line_height_ - kReach)));
+    next = line.textStart() + line.textLength();
   }
   layout->endLayout();
   layout->setPosition(QPointF(margin, top));
 
-  const int lines = block.isVisible()
-                        ? std::max(1, static_cast<int>(std::ceil(height / line_height_ - 1e-6)))
-                        : 0;
+  const int lines = block.isVisible() ? std::max(1, places) : 0;
   if (lines != block.lineCount()) {
     QTextBlock(block).setLineCount(lines);
     SizeChanged();
@@ -149,16 +217,23 @@ void LongTextLayout::SizeChanged() const {
 }
 
 void LongTextLayout::documentChanged(int from, int removed, int added) {
-  Q_UNUSED(removed);
   QTextDocument& document = *this->document();
   // New metrics (the box's width or font) change no character: a paragraph
   // laid out before keeps the lines it had as its count, a closer guess
   // than its characters give. Were it to count the other way, a paragraph
   // the estimate makes long and its layout short could show the scroll
   // bar, hide it once laid out, and be laid out again at each width in
-  // turn.
+  // turn. Qt also asks for the whole to be laid out again with no change
+  // at all (setting the page size it has, say: a change that does not add
+  // up to the characters there are); then every paragraph keeps its count.
+  // (Counted anew there, a paragraph of a million invisible objects went
+  // from one line laid out to twenty thousand counted, the scroll bar
+  // showing and hiding without end.)
   const bool metrics = ReadMetrics();
-  const bool whole = metrics || (from == 0 && added >= document.characterCount());
+  const int characters = document.characterCount();
+  const bool unchanged = !metrics && characters_ - removed + added != characters;
+  characters_ = characters;
+  const bool whole = metrics || unchanged || (from == 0 && added >= characters);
   const QTextBlock first = whole ? document.begin() : document.findBlock(from);
   QTextBlock last =
       whole ? document.lastBlock() : document.findBlock(std::max(0, from + added - 1));
@@ -166,7 +241,7 @@ void LongTextLayout::documentChanged(int from, int removed, int added) {
 
   const int before = document.lineCount();
   for (QTextBlock b = first; b.isValid(); b = b.next()) {
-    const bool keep = metrics && IsLaidOut(b);
+    const bool keep = unchanged || (metrics && IsLaidOut(b));
     b.clearLayout();
     if (!keep) b.setLineCount(b.isVisible() ? Estimate(b) : 0);
     if (b == last) break;
@@ -237,15 +312,31 @@ int LongTextLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) 
   for (int i = 0; i < layout.lineCount(); ++i) {
     const QTextLine line = layout.lineAt(i);
     const QRectF rect = line.naturalTextRect();
+    // A line ended by a line separator is a line of the text, hit as a
+    // paragraph of its own is: a point under its characters, down to its
+    // lower edge, is at its end.
+    const int end = line.textStart() + line.textLength();
+    const bool ends_line = end > line.textStart() &&
+                           document.characterAt(block.position() + end - 1) == kLineSeparator;
     if (rect.top() > inside.y()) {
       offset = std::min(offset, line.textStart());
+    } else if (ends_line && rect.bottom() <= inside.y() && inside.y() <= line.y() + line.height()) {
+      offset = end - 1;
+      break;
     } else if (rect.bottom() <= inside.y()) {
-      offset = std::max(offset, line.textStart() + line.textLength());
+      offset = std::max(offset, end);
     } else {
       exact = rect.left() <= inside.x() && rect.right() >= inside.x();
       offset =
           line.xToCursor(inside.x(), accuracy == Qt::ExactHit ? QTextLine::CursorOnCharacter
                                                               : QTextLine::CursorBetweenCharacters);
+      // Beyond the ends of a right-to-left line Qt can give places across
+      // the separators before and after it: the point is on this line, as
+      // it would be on a paragraph of its own.
+      if (ends_line) offset = std::min(offset, end - 1);
+      if (line.textStart() > 0 &&
+          document.characterAt(block.position() + line.textStart() - 1) == kLineSeparator)
+        offset = std::max(offset, line.textStart());
       break;
     }
   }

@@ -18,11 +18,12 @@ class QTextDocument;
 // it is drawn, hit, or asked for its place (where the cursor goes), so a
 // paste of any length costs what its characters cost.
 //
-// Places are whole lines of the document's default font: each paragraph
-// takes as many of them as its lines need (a line of a larger font takes
-// two), and Qt's block map keeps their running count (QTextBlock::lineCount
-// and firstLineNumber), so a paragraph's place is found without walking the
-// paragraphs before it. A paragraph not yet laid out counts the lines its
+// Places are whole lines of the document's default font: each line of a
+// paragraph takes as many of them as its height needs (a line of a larger
+// font takes two; one up to a quarter higher, as another font's letters
+// make it, takes one), and Qt's block map keeps their running count
+// (QTextBlock::lineCount and firstLineNumber), so a paragraph's place is
+// found without walking the paragraphs before it. A paragraph not yet laid out counts the lines its
 // characters would fill in the default font; once laid out it counts the
 // lines it has, and the paragraphs after it move by the difference.
 //
@@ -55,6 +56,11 @@ class LongTextLayout final : public QAbstractTextDocumentLayout {
   // asked for stays as it came).
   static bool IsLaidOut(const QTextBlock& block);
 
+  // While held, no paragraph is laid out: one asked for its place counts
+  // the lines its characters fill. For a text that comes in Qt's way and is
+  // grouped after (Qt asks where the cursor is as soon as the text is in).
+  void Hold(bool on) { held_ = on; }
+
  protected:
   void documentChanged(int from, int removed, int added) override;
 
@@ -80,6 +86,8 @@ class LongTextLayout final : public QAbstractTextDocumentLayout {
   qreal char_width_ = 1;
   int cursor_width_ = 1;
   mutable bool size_change_pending_ = false;
+  bool held_ = false;
+  int characters_ = 0;  // the document's, after the last change
 };
 
 #endif  // BUKVOPLET_APP_LONGTEXTLAYOUT_H

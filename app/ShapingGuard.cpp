@@ -26,6 +26,30 @@ bool MarkAt(const QString& text, qsizetype i, int* size) {
 
 ShapingGuard::ShapingGuard(QTextDocument* document) : QSyntaxHighlighter(document) {}
 
+bool ShapingGuard::Needed(QStringView text) {
+  qsizetype paragraph = 0;
+  qsizetype marks = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == u'\n' || c == QChar::ParagraphSeparator) {
+      paragraph = 0;
+      marks = 0;
+      continue;
+    }
+    if (++paragraph > kLongParagraph) return true;
+    bool mark = c.isMark();
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      mark = QChar::isMark(QChar::surrogateToUcs4(c, text[i + 1]));
+      ++i;
+      ++paragraph;
+      if (mark) ++marks;  // the second code unit
+    }
+    marks = mark ? marks + 1 : 0;
+    if (marks >= kLongRun) return true;
+  }
+  return false;
+}
+
 void ShapingGuard::highlightBlock(const QString& text) {
   if (text.size() > kLongParagraph) {
     if (QTextLayout* layout = currentBlock().layout()) layout->setCacheEnabled(true);

@@ -34,6 +34,13 @@ class ShapingGuard final : public QSyntaxHighlighter {
   // The paragraph length from which shaped glyphs are kept.
   static constexpr int kLongParagraph = 4096;
 
+  // Whether a document of `text` (paragraphs ended by LF or U+2029) holds
+  // anything to guard: a run of kLongRun code units of marks or more, or a
+  // paragraph of over kLongParagraph. A guard costs a look at each
+  // paragraph whenever it changes; a result of a million short paragraphs
+  // spent a third of its time on it.
+  static bool Needed(QStringView text);
+
  protected:
   void highlightBlock(const QString& text) override;
 };

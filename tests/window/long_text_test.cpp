@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -19,6 +20,7 @@
 #include "BoxText.h"
 #include "Controls.h"
 #include "LongTextLayout.h"
+#include "ShapingGuard.h"
 #include "support.h"
 
 using support::InputText;
@@ -87,6 +89,14 @@ class LongTextTest : public QObject {
     QTest::newRow("a line longer than a group stays whole")
         << QStringLiteral("z").repeated(9000) + QStringLiteral("\r\n")
         << QStringLiteral("z").repeated(9000) + QStringLiteral("\n");
+    QTest::newRow("a line of the other direction begins a paragraph")
+        << U(u"אב\nגד\nabc\n\n12\nהו\n\nזח")
+        << U(u"אב\x2028גד\nabc\x2028\x2028"
+             u"12\nהו\x2028\x2028זח");
+    QTest::newRow("a line takes the direction of its first strong character")
+        << U(u"12 אב\n, גד\n\xD802\xDD00\nx\n12")  // the fourth: Phoenician, of U+10900
+        << U(u"12 אב\x2028, גד\x2028\xD802\xDD00\nx\x2028"
+             u"12");
     QTest::newRow("no line end") << QStringLiteral("Кот") << QStringLiteral("Кот");
     QTest::newRow("empty") << QString() << QString();
   }
@@ -180,6 +190,68 @@ class LongTextTest : public QObject {
     QCOMPARE(OutputText(form), line.repeated(1000000));
   }
 
+  // HTML comes in Qt's way, and its line breaks make line separators in one
+  // paragraph: the paragraph is grouped as a plain text's lines are, with
+  // its formats, and nothing is laid out whole on the way. The text reads
+  // the same, and one step undoes the paste.
+  void htmlLineBreaksAreGrouped() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    TRichEdit& box = *form.RichEdit1;
+    const int lines = 160000;  // over a mebibyte of HTML: a long text
+    PasteOverAll(box, QString(),
+                 QStringLiteral("<p><b>") + QStringLiteral("Кот<br>").repeated(lines) +
+                     QStringLiteral("пёс</b></p>"));
+    QVERIFY(box.LaysOutLong());
+    QCOMPARE(InputText(form), QStringLiteral("Кот\r\n").repeated(lines) + QStringLiteral("пёс"));
+    const QTextDocument& document = *box.document();
+    QCOMPARE(document.blockCount(), lines / 32 + 1);
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+      QVERIFY(b.length() <= 32 * 4 + 1);
+      QVERIFY(QTextCursor(b).charFormat().fontWeight() == QFont::Bold || b.text().isEmpty());
+    }
+    QVERIFY(QTextCursor(document.lastBlock()).charFormat().fontWeight() == QFont::Bold);
+    QVERIFY(LaidOut(document) <= 3);
+    box.grab();
+    QVERIFY(box.viewport()->rect().contains(box.cursorRect()));
+
+    box.undo();
+    QCOMPARE(InputText(form), support::Verse());
+    box.redo();
+    QCOMPARE(InputText(form), QStringLiteral("Кот\r\n").repeated(lines) + QStringLiteral("пёс"));
+
+    // A paragraph right to left keeps its direction in every part, where a
+    // part's first line is from left to right.
+    PasteOverAll(
+        box, QString(),
+        U(u"<p>שלום<br>") + QStringLiteral("abc<br>").repeated(lines) + QStringLiteral("</p>"));
+    QCOMPARE(box.document()->blockCount(), lines / 32 + 1);
+    for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next())
+      QCOMPARE(b.textDirection(), Qt::RightToLeft);
+
+    // A list's item stays whole: broken, it would make items of its own.
+    PasteOverAll(box, QString(),
+                 QStringLiteral("<ul><li>") + QStringLiteral("Кот<br>").repeated(lines) +
+                     QStringLiteral("пёс</li></ul>"));
+    QCOMPARE(box.document()->blockCount(), 1);
+    QCOMPARE(InputText(form), QStringLiteral("Кот\r\n").repeated(lines) + QStringLiteral("пёс"));
+  }
+
+  // HTML of fewer characters than a long text, with as many line breaks as
+  // one has, moves to the long layout once it is in, grouped.
+  void shortHtmlOfManyLineBreaks() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    TRichEdit& box = *form.RichEdit1;
+    const int lines = 20000;
+    PasteOverAll(box, QString(), QStringLiteral("Кот<br>").repeated(lines) + QStringLiteral("пёс"));
+    QTRY_VERIFY(box.LaysOutLong());
+    QCOMPARE(box.document()->blockCount(), lines / 32 + 1);
+    QCOMPARE(InputText(form), QStringLiteral("Кот\r\n").repeated(lines) + QStringLiteral("пёс"));
+    box.undo();
+    QCOMPARE(InputText(form), support::Verse());
+  }
+
   // Pasted at the cursor, a long text comes in grouped too, in the format
   // at the cursor.
   void longPasteAtTheCursor() {
@@ -199,46 +271,87 @@ class LongTextTest : public QObject {
 
   // In the long layout a plain text takes the places Qt's layout gives it:
   // the same cursor rectangles, the same positions under the mouse, the
-  // same height.
+  // same height. Qt's layout makes each line a paragraph, which takes the
+  // direction of its first strong character and stands on that side.
+  void placesAsQt_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("grouped");  // followed by enough lines to be a long text
+    // Where the box's font lacks a script, another font draws it, with lines
+    // of another height; a font of the box's that holds them all keeps each
+    // line one place high, as it would the box's own scripts.
+    QTest::addColumn<QString>("family");
+    const QString ltr = U(u"Первая строка\nВторая, длинная: ") +
+                        QStringLiteral("слово ").repeated(40) +
+                        U(u"\n\nпосле пустой\x2028через разрыв\n\tтабуляция и\x00A0пробел");
+    // Two places differ once grouped, and the text keeps clear of them: an
+    // empty line goes with the lines before it, and after a line from right
+    // to left the cursor stands on it at the right, where Qt's layout puts
+    // it at the left; and where a line ends in a run of the other direction
+    // ("abc שלום 123"), the cursor at its end stands at the line's end, not
+    // after the run.
+    const QString rtl = U(u"abc שלום 123 def\n\nשלום עולם\nשורה שנייה\nשלום abc 123\n123 456\n\n"
+                          u"مرحبا بالعالم\n") +
+                        U(u"ארוכה ").repeated(30) + U(u"\nend");
+    QTest::newRow("left to right") << ltr << false << QString();
+    // Laid out as Qt does, a word this long takes a second at each key.
+    QTest::newRow("a word of 20000 letters among words")
+        << QStringLiteral("слово ").repeated(30) + QStringLiteral("ж").repeated(20000) +
+               QStringLiteral(" слово").repeated(30) + QStringLiteral("\nещё ") +
+               QStringLiteral("ы").repeated(3000)
+        << false << QString();
+    QTest::newRow("right to left, and lines of each direction")
+        << rtl << false << QStringLiteral("DejaVu Sans");
+    QTest::newRow("the same, grouped") << rtl << true << QStringLiteral("DejaVu Sans");
+  }
   void placesAsQt() {
+    QFETCH(QString, text);
+    QFETCH(bool, grouped);
+    QFETCH(QString, family);
     TForm1 form;
     QVERIFY(support::ShowActive(form));
     TRichEdit& box = *form.RichEdit1;
+    if (!family.isEmpty()) {
+      QFont font = box.font();
+      font.setFamilies({family});
+      box.setFont(font);
+      QCOMPARE(QFontInfo(font).family(), family);
+    }
     // A long text, then a short one over it: with the long one to undo,
     // the box keeps the long layout.
     PasteOverAll(box, Numbered(20000, QStringLiteral("\n")));
-    const QString text = U(u"Первая строка\nВторая, длинная: ") +
-                         QStringLiteral("слово ").repeated(40) +
-                         U(u"\n\nпосле пустой\x2028через разрыв\n\tтабуляция и\x00A0пробел");
-    PasteOverAll(box, text);
+    const QString shown = grouped ? text + u'\n' + Numbered(20000, QStringLiteral("\n")) : text;
+    PasteOverAll(box, shown);
     QVERIFY(box.LaysOutLong());
+    if (grouped) QVERIFY(box.document()->blockCount() < 20000 / 4);
 
     QTextEdit qts;
     qts.setFont(box.font());
     qts.setFixedSize(box.size());
     qts.setVerticalScrollBarPolicy(box.verticalScrollBarPolicy());
     qts.setHorizontalScrollBarPolicy(box.horizontalScrollBarPolicy());
-    qts.setPlainText(text);
+    qts.setPlainText(shown);
     qts.show();
     QVERIFY(QTest::qWaitForWindowExposed(&qts));
     QCOMPARE(qts.viewport()->width(), box.viewport()->width());
     QVERIFY(qts.document()->documentLayout()->documentSize().height() > qts.viewport()->height());
 
-    QCOMPARE(box.document()->documentLayout()->documentSize(),
-             qts.document()->documentLayout()->documentSize());
     box.verticalScrollBar()->setValue(0);
     qts.verticalScrollBar()->setValue(0);
-    for (int position = 0; position < qts.document()->characterCount(); ++position) {
+    for (int position = 0; position <= text.size(); ++position) {
       QTextCursor ours(box.document());
       ours.setPosition(position);
       QTextCursor theirs(qts.document());
       theirs.setPosition(position);
       QCOMPARE(box.cursorRect(ours), qts.cursorRect(theirs));
     }
+    QCOMPARE(box.document()->documentLayout()->documentSize(),
+             qts.document()->documentLayout()->documentSize());
     // At the top and at the bottom, the margins included.
     const QSize size = box.viewport()->size();
     for (const bool bottom : {false, true}) {
       if (bottom) {
+        // Qt's layout tells its height once the event at hand is done.
+        QTRY_COMPARE(qts.verticalScrollBar()->maximum(), box.verticalScrollBar()->maximum());
         box.verticalScrollBar()->setValue(box.verticalScrollBar()->maximum());
         qts.verticalScrollBar()->setValue(qts.verticalScrollBar()->maximum());
       }
@@ -249,6 +362,32 @@ class LongTextTest : public QObject {
         }
       }
     }
+  }
+
+  // A line a little higher than the box's font makes it, as another font's
+  // letters do, takes one place: lines of Hebrew, each a paragraph of its
+  // own between Latin ones, stand one under another, not double-spaced.
+  void linesOfAnotherFontTakeOnePlace() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    TRichEdit& box = *form.RichEdit1;
+    PasteOverAll(box, U(u"שלום עולם\nabc\n").repeated(10000));
+    box.verticalScrollBar()->setValue(0);
+    box.grab();
+    auto* layout = qobject_cast<LongTextLayout*>(box.document()->documentLayout());
+    QVERIFY(layout);
+    const QTextBlock hebrew = box.document()->begin();
+    QCOMPARE(hebrew.text(), U(u"שלום עולם"));
+    layout->blockBoundingRect(hebrew);
+    QVERIFY(hebrew.layout()->lineAt(0).height() > layout->LineHeight());
+    int k = 0;
+    for (QTextBlock b = hebrew; k < 40; b = b.next(), ++k) {
+      QCOMPARE(layout->blockBoundingRect(b).top(),
+               box.document()->documentMargin() + k * layout->LineHeight());
+      QCOMPARE(b.lineCount(), 1);
+    }
+    QCOMPARE(layout->documentSize().height(),
+             20001 * layout->LineHeight() + 2 * box.document()->documentMargin());
   }
 
   // Typing into a long text lays out only the paragraph typed into.
@@ -264,6 +403,25 @@ class LongTextTest : public QObject {
     QCOMPARE(InputText(form), QStringLiteral("Ж\r\n") + Numbered(40000, QStringLiteral("\r\n")));
     QVERIFY(LaidOut(*box.document()) <= 4);
     QVERIFY(box.viewport()->rect().contains(box.cursorRect()));
+  }
+
+  // A paragraph its characters count long and its layout short (a million
+  // object characters, U+FFFC, with no object: nothing to draw) settles:
+  // the box does not show the scroll bar, hide it and lay the text out
+  // again, without end.
+  void settlesOnItsLayout() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    TRichEdit& box = *form.RichEdit1;
+    PasteOverAll(box, U(u"\xFFFC").repeated(200000) + u'\n');
+    QVERIFY(box.LaysOutLong());
+    QTest::qWait(300);
+    int changes = 0;
+    connect(box.document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+            this, [&] { ++changes; });
+    QTest::qWait(500);
+    QCOMPARE(changes, 0);
+    QCOMPARE(InputText(form), U(u"\xFFFC").repeated(200000) + QStringLiteral("\r\n"));
   }
 
   // A paragraph not laid out counts the lines its characters fill; marks
@@ -315,21 +473,101 @@ class LongTextTest : public QObject {
                                   QStringLiteral("слово ").repeated(1000));
     QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
     QCOMPARE(OutputText(form), QStringLiteral("бв") + QStringLiteral("с").repeated(1000));
+
+    // The result box guards what it shows too: a letter with its marks.
+    form.RichEdit1->setPlainText(QStringLiteral("а") + marks + QStringLiteral(" в"));
+    QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+    QCOMPARE(OutputText(form), QStringLiteral("а") + marks + QStringLiteral("в"));
+    QTest::qWait(0);
+    const QTextBlock result = form.RichEdit2->document()->begin();
+    pieces.clear();
+    for (const QTextLayout::FormatRange& range : result.layout()->formats())
+      pieces << qMakePair(range.start, range.length);
+    expected.clear();
+    for (int start = 1 + 128; start < 1 + 1000; start += 128)
+      expected << qMakePair(start, std::min(128, 1 + 1000 - start));
+    QCOMPARE(pieces, expected);
   }
 
-  // A result line too long to lay out whole is held in pieces of a line of
-  // the box each, cut where the box would wrap it: no piece wraps, and
+  // Whether a document needs the guard: a run of 256 code units of marks,
+  // or a paragraph of over 4096.
+  void shapingGuardNeeded_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("needed");
+    const QString acute = U(u"\x0301");
+    const QString musical = U(u"\xD834\xDD67");  // U+1D167, a mark of two code units
+    QTest::newRow("the verse") << support::Verse() << false;
+    QTest::newRow("255 marks") << QStringLiteral("а") + acute.repeated(255) << false;
+    QTest::newRow("256 marks") << QStringLiteral("а") + acute.repeated(256) << true;
+    QTest::newRow("128 marks of two code units")
+        << QStringLiteral("а") + musical.repeated(128) << true;
+    QTest::newRow("256 marks, a paragraph end among them")
+        << QStringLiteral("а") + acute.repeated(128) + u'\n' + acute.repeated(128) << false;
+    QTest::newRow("a letter between") << acute.repeated(200) + u'б' + acute.repeated(200) << false;
+    QTest::newRow("4096 in a paragraph") << QStringLiteral("ж").repeated(4096) + u'\n' << false;
+    QTest::newRow("4097 in a paragraph") << u'\n' + QStringLiteral("ж").repeated(4097) << true;
+    QTest::newRow("4097 across a line separator")
+        << QStringLiteral("ж").repeated(2048) + U(u"\x2028") + QStringLiteral("ж").repeated(2048)
+        << true;
+    QTest::newRow("4097 across U+2029")
+        << QStringLiteral("ж").repeated(2048) + U(u"\x2029") + QStringLiteral("ж").repeated(2048)
+        << false;
+  }
+  void shapingGuardNeeded() {
+    QFETCH(QString, text);
+    QFETCH(bool, needed);
+    QCOMPARE(ShapingGuard::Needed(text), needed);
+  }
+
+  // A result line too long to lay out whole is held in pieces, each a line
+  // of the box, cut where the box would wrap it, several to a paragraph:
+  // the box shows the lines Qt's layout makes of the line whole, and
   // reading or copying the box gives the line whole.
   void resultLineInPieces_data() {
     QTest::addColumn<QString>("input");
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("result");
-    QTest::addColumn<bool>("full");  // whether each piece but the last fills its line
+    QTest::addColumn<bool>("asQt");  // else a cluster of marks is cut, where Qt cuts none
     QTest::newRow("initials, cut anywhere") << QStringLiteral("аб ").repeated(20000) << 2
                                             << QStringLiteral("а").repeated(20000) << true;
     QTest::newRow("masked, cut after a word")
         << QStringLiteral("Кот пёс ").repeated(3000) << 1
-        << QStringLiteral("К** п** ").repeated(3000).chopped(1) << false;
+        << QStringLiteral("К** п** ").repeated(3000).chopped(1) << true;
+    // Qt's layout hangs spaces at a line's end until the line holds 4096
+    // code units, and puts more on lines of their own.
+    QTest::newRow("masked, 10000 spaces after a line of words")
+        << QStringLiteral("пёс ").repeated(2000) + QStringLiteral(" ").repeated(10000) +
+               QStringLiteral("кот ").repeated(2000)
+        << 1
+        << QStringLiteral("п** ").repeated(2000) + QStringLiteral(" ").repeated(10000) +
+               QStringLiteral("к** ").repeated(2000).chopped(1)
+        << true;
+    QTest::newRow("masked, 30000 spaces after a word")
+        << QStringLiteral("Кот") + QStringLiteral(" ").repeated(30000) +
+               QStringLiteral("пёс ").repeated(3000)
+        << 1
+        << QStringLiteral("К**") + QStringLiteral(" ").repeated(30000) +
+               QStringLiteral("п** ").repeated(3000).chopped(1)
+        << true;
+    QTest::newRow("masked, runs of spaces")
+        << (QStringLiteral("Кот") + QStringLiteral(" ").repeated(70) + QStringLiteral("пёс ") +
+            QStringLiteral("слово ").repeated(20))
+               .repeated(150)
+        << 1
+        << (QStringLiteral("К**") + QStringLiteral(" ").repeated(70) + QStringLiteral("п** ") +
+            QStringLiteral("с**** ").repeated(20))
+               .repeated(150)
+               .chopped(1)
+        << true;
+    // Letters the box's font lacks are drawn in other fonts, of other
+    // widths: the pieces are cut where those widths wrap the line.
+    QTest::newRow("Hebrew initials")
+        << U(u"אב ").repeated(20000) << 2 << U(u"א").repeated(20000) << true;
+    QTest::newRow("Hebrew masked, cut after a word")
+        << U(u"שלום עולם ").repeated(3000) << 1 << U(u"ש*** ע*** ").repeated(3000).chopped(1)
+        << true;
+    QTest::newRow("emoji") << U(u"\xD83D\xDC69 ").repeated(20000) << 2
+                           << U(u"\xD83D\xDC69").repeated(20000) << true;
     const QString accents = U(u"\x0301").repeated(20000);
     QTest::newRow("a letter with 20000 accents")
         << QStringLiteral("а") + accents + QStringLiteral(" б") << 2
@@ -339,7 +577,7 @@ class LongTextTest : public QObject {
     QFETCH(QString, input);
     QFETCH(int, button);
     QFETCH(QString, result);
-    QFETCH(bool, full);
+    QFETCH(bool, asQt);
     TForm1 form;
     QVERIFY(support::ShowActive(form));
     form.RichEdit1->setPlainText(input);
@@ -350,13 +588,33 @@ class LongTextTest : public QObject {
     TResultEdit& box = *form.RichEdit2;
     const QTextDocument& document = *box.document();
     QVERIFY(document.blockCount() > 2);
-    const qreal width = box.viewport()->width() - 2 * document.documentMargin();
-    const qreal advance = QFontMetricsF(box.font()).horizontalAdvance(QLatin1Char('0'));
+    QStringList lines;  // as the box shows them
     for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
       document.documentLayout()->blockBoundingRect(b);
-      QCOMPARE(b.layout()->lineCount(), 1);
-      if (full && b.next().isValid())
-        QVERIFY(b.layout()->lineAt(0).naturalTextWidth() > width - advance);
+      for (int i = 0; i < b.layout()->lineCount(); ++i) {
+        const QTextLine line = b.layout()->lineAt(i);
+        lines << b.text().mid(line.textStart(), line.textLength());
+      }
+    }
+    if (asQt) {
+      QVERIFY(document.blockCount() < lines.size() / 8);
+      QPlainTextEdit qts;
+      qts.setFont(box.font());
+      qts.setFixedSize(box.size());
+      qts.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      qts.setWordWrapMode(box.wordWrapMode());
+      qts.setPlainText(result);
+      qts.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&qts));
+      QCOMPARE(qts.viewport()->width(), box.viewport()->width());
+      const QTextBlock whole = qts.document()->begin();
+      qts.document()->documentLayout()->blockBoundingRect(whole);
+      QStringList expected;
+      for (int i = 0; i < whole.layout()->lineCount(); ++i) {
+        const QTextLine line = whole.layout()->lineAt(i);
+        expected << result.mid(line.textStart(), line.textLength());
+      }
+      QCOMPARE(lines, expected);
     }
 
     // The same result again leaves the box alone.
@@ -366,7 +624,7 @@ class LongTextTest : public QObject {
     box.selectAll();
     box.copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), result);
-    // Across the cut between the first two pieces.
+    // Across the cut between the first two paragraphs.
     const int cut = document.begin().next().position();
     QTextCursor across(box.document());
     across.setPosition(cut - 5);
