@@ -2,6 +2,8 @@
 // How good a place chance alone makes: the scanner run over text whose
 // lines are shuffled, so that no line follows another for a reason, and an
 // exponential tail fitted to the scores of the places it finds there.
+#include <utf8proc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,18 +17,33 @@
 #include "bukvoplet/acrostic.h"
 #include "bukvoplet/find.h"
 #include "bukvoplet/find_build.h"
+#include "bukvoplet/unicode.h"
 #include "scoring.h"
 
 namespace bukvoplet::find {
 
 namespace {
 
-// One line of a text as the scanners see it.
-struct TextLine {
-  bool has_letter = false;
-  std::string first, last;
-  LineShape shape;
+// The lines of one text, and how many lines it has, blank ones counted.
+struct TextLines {
+  std::vector<OwnedLineLetter> lines;  // those with a letter
+  std::uint64_t count = 0;
 };
+
+TextLines LinesOf(std::string_view text) {
+  TextLines t;
+  for (char c : text) t.count += c == '\n';
+  if (!text.empty() && text.back() != '\n') ++t.count;
+  t.lines = ReadLineLetters(text);
+  // A lone CR is counted as a line by the reader, not here.
+  std::erase_if(t.lines, [&](const OwnedLineLetter& l) { return l.line > t.count; });
+  return t;
+}
+
+Line LineOf(const OwnedLineLetter& l) {
+  return {l.line,       l.first,    l.last, {l.marked, l.letters, l.blank_before, l.indent},
+          l.first_read, l.last_read};
+}
 
 // The letters of a place, which holds one code point a letter but for
 // the marks on some.
@@ -36,31 +53,25 @@ std::size_t CodePoints(std::string_view s) {
   return n;
 }
 
-std::vector<TextLine> LinesOf(const std::vector<std::string_view>& texts) {
-  std::vector<TextLine> lines;
-  for (std::string_view text : texts) {
-    const std::size_t base = lines.size();
-    std::uint64_t count = 0;
-    for (char c : text) count += c == '\n';
-    if (!text.empty() && text.back() != '\n') ++count;
-    lines.resize(base + count);
-    for (auto& l : ReadLineLetters(text)) {
-      if (l.line > count) continue;  // a lone CR: counted as a line by the reader, not here
-      TextLine& line = lines[base + l.line - 1];
-      line.has_letter = true;
-      line.first = std::move(l.first);
-      line.last = std::move(l.last);
-      line.shape = {l.marked, l.letters, l.blank_before, l.indent};
-    }
-  }
-  return lines;
-}
-
-// Keeps a place's score and length in `sample`.
-Scanner::Sink Keep(ChanceSample& sample) {
-  return [&sample](Found&& f) {
+// Keeps the score and length of each place read in `direction`, and the
+// best places whole.
+Scanner::Sink Keep(ChanceSample& sample, Direction direction, unsigned round = 0,
+                   std::size_t text = 0) {
+  return [&sample, direction, round, text](Found&& f) {
+    if (f.direction != direction) return;
     sample.scores.push_back(f.score);
     sample.letters.push_back(static_cast<std::uint32_t>(CodePoints(f.letters)));
+    if (sample.keep_best == 0) return;
+    auto worse = [](const ChanceSample::Best& a, const ChanceSample::Best& b) {
+      return a.found.score > b.found.score;
+    };
+    if (sample.best.size() == sample.keep_best) {
+      if (f.score <= sample.best.front().found.score) return;
+      std::pop_heap(sample.best.begin(), sample.best.end(), worse);
+      sample.best.pop_back();
+    }
+    sample.best.push_back({std::move(f), round, text});
+    std::push_heap(sample.best.begin(), sample.best.end(), worse);
   };
 }
 
@@ -70,35 +81,117 @@ char32_t FoldUpper(char32_t c) {
   return c;
 }
 
+std::string Utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+bool Capital(std::string_view letter) {
+  utf8proc_int32_t c = -1;
+  if (letter.empty() || utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(letter.data()),
+                                         static_cast<utf8proc_ssize_t>(letter.size()), &c) <= 0)
+    return false;
+  return unicode::IsCapital(static_cast<char32_t>(c));
+}
+
 }  // namespace
 
 ChanceSample SampleChance(const Language& language, Direction direction,
-                          const std::vector<std::string_view>& texts, unsigned rounds,
-                          std::uint64_t seed, double min_score) {
-  // Lines whose letter is of another alphabet are left out: they only end
-  // runs, and a text in the language holds few (training text of manual
-  // pages holds many, as their commands and options are in Latin letters).
-  std::vector<TextLine> lines = LinesOf(texts);
-  std::erase_if(lines, [&](const TextLine& l) {
-    return l.has_letter && language.LetterOf(direction == Direction::First ? l.first : l.last) < 0;
-  });
-  std::vector<std::uint32_t> order(lines.size());
-  std::iota(order.begin(), order.end(), 0u);
+                          const std::vector<std::string_view>& texts, ChanceText how,
+                          unsigned rounds, std::uint64_t seed, double min_score,
+                          std::size_t keep_best) {
+  std::vector<TextLines> read;
+  for (std::string_view text : texts) read.push_back(LinesOf(text));
   std::mt19937_64 random(seed);
   ChanceSample sample;
+  sample.keep_best = keep_best;
   ScanOptions options;
   options.min_score = min_score;
-  for (unsigned round = 0; round < rounds; ++round) {
-    std::shuffle(order.begin(), order.end(), random);
-    Scanner scanner(language, direction, Keep(sample), options);
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const TextLine& l = lines[order[i]];
-      if (l.has_letter)
-        scanner.Add(i + 1, direction == Direction::First ? l.first : l.last, l.shape);
+  const std::vector<const Language*> languages{&language};
+  const bool first = direction == Direction::First;
+  if (how == ChanceText::AsItIs) {
+    for (std::size_t k = 0; k < read.size(); ++k) {
+      const TextLines& t = read[k];
+      TextScanner scanner(languages, Keep(sample, direction, 0, k), options);
+      for (const OwnedLineLetter& l : t.lines) scanner.Add(LineOf(l));
+      scanner.Finish();
+      sample.lines += t.count;
     }
-    scanner.Finish();
-    sample.lines += order.size();
+    return sample;
   }
+  if (how == ChanceText::LinesShuffled) {
+    // All lines of all texts, those without letters too, in a new order
+    // each round. Lines whose letter is of another alphabet are left out:
+    // they only end runs, and a text in the language holds few (training
+    // text of manual pages holds many, as their commands and options are
+    // in Latin letters).
+    std::vector<const OwnedLineLetter*> lines;
+    for (const TextLines& t : read) {
+      for (const OwnedLineLetter& l : t.lines)
+        if (language.LetterOf(first ? l.first : l.last) >= 0) lines.push_back(&l);
+      lines.resize(lines.size() + (t.count - t.lines.size()), nullptr);
+    }
+    for (unsigned round = 0; round < rounds; ++round) {
+      std::shuffle(lines.begin(), lines.end(), random);
+      TextScanner scanner(languages, Keep(sample, direction, round), options);
+      for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] != nullptr) {
+          Line line = LineOf(*lines[i]);
+          line.number = i + 1;
+          scanner.Add(line);
+        }
+      scanner.Finish();
+      sample.lines += lines.size();
+    }
+    return sample;
+  }
+  // The letters redrawn: each text as it is, line for line, each line's
+  // letter (first or last) of the language drawn anew from those that the
+  // kRedrawLines lines around it hold, in the case it was written in. What real text does with its
+  // lines' shape stays; what its letters spell goes.
+  std::vector<std::string> drawn;
+  std::vector<int> pool;
+  for (unsigned round = 0; round < rounds; ++round)
+    for (std::size_t k = 0; k < read.size(); ++k) {
+      const TextLines& t = read[k];
+      drawn.assign(t.lines.size(), {});
+      for (std::size_t from = 0; from < t.lines.size(); from += scoring::kRedrawLines) {
+        const std::size_t to = std::min(t.lines.size(), from + scoring::kRedrawLines);
+        pool.clear();
+        for (std::size_t i = from; i < to; ++i) {
+          const int c = language.LetterOf(first ? t.lines[i].first_read : t.lines[i].last_read);
+          if (c >= 0) pool.push_back(c);
+        }
+        if (pool.empty()) continue;
+        for (std::size_t i = from; i < to; ++i) {
+          // A letter of another alphabet stays: it ends a run, as in the text.
+          if (language.LetterOf(first ? t.lines[i].first_read : t.lines[i].last_read) < 0) continue;
+          const char32_t c = language.CodePoint(pool[random() % pool.size()]);
+          drawn[i] = Utf8(Capital(first ? t.lines[i].first : t.lines[i].last) ? FoldUpper(c) : c);
+        }
+      }
+      TextScanner scanner(languages, Keep(sample, direction, round, k), options);
+      for (std::size_t i = 0; i < t.lines.size(); ++i) {
+        Line line = LineOf(t.lines[i]);
+        if (!drawn[i].empty()) {
+          (first ? line.first : line.last) = drawn[i];
+          (first ? line.first_read : line.last_read) = drawn[i];
+        }
+        scanner.Add(line);
+      }
+      scanner.Finish();
+      sample.lines += t.count;
+    }
   return sample;
 }
 
@@ -126,7 +219,7 @@ ChanceSample SampleVerse(const Language& language, Direction direction, std::uin
   ScanOptions options;
   options.min_score = min_score;
   while (sample.lines < lines) {
-    Scanner scanner(language, direction, Keep(sample), options);
+    Scanner scanner(language, direction, Keep(sample, direction), options);
     const auto text_lines = static_cast<std::uint64_t>(std::exp(log_length(random)));
     std::bernoulli_distribution stanza_end(scoring::kVerseBreaks[stanzas(random)]);
     std::uint64_t line = 0;

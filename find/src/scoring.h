@@ -195,6 +195,9 @@ constexpr double kVerseTextLinesMin = 16, kVerseTextLinesMax = 4096;
 // (kBreakInAcrostic), or into shorter blocks, as records are: a break
 // after one of these shares of its lines, each as often.
 constexpr double kVerseBreaks[] = {kBreakInAcrostic, 0.3, 0.5};
+// Real text with its letters redrawn: each line's letter drawn from those
+// of the kRedrawLines lines with letters around it (its own block of them).
+constexpr std::size_t kRedrawLines = 256;
 
 }  // namespace bukvoplet::find::scoring
 

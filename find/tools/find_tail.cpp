@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // How many places chance gives in a text, beside what the model expects:
-//   find_tail MODEL.bin [--last] [--shuffle=N] [--verse=LINES] [TEXT...]
+//   find_tail MODEL.bin [--last] [--shuffle=N | --redraw=N] [--verse=LINES] [TEXT...]
 // reads the texts (with their lines shuffled N times over, or as they are
-// when N is 0; with no text, LINES lines of made-up verse, a million by
-// default) and prints, for scores from 6 to 40 and for short runs and long
-// apart, the places found per million lines against the rate the model's
-// tail says, and tails fitted to these texts' best places. For trying the
-// calibration on other text.
+// when N is 0, or N times with their letters redrawn; with no text, LINES
+// lines of made-up verse, a million by default) and prints, for scores from 6 to 40 and for short
+// runs and long apart, the places found per million lines against the rate the model's tail says,
+// and tails fitted to these texts' best places. For trying the calibration on other text.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -37,13 +37,14 @@ int main(int argc, char** argv) try {
   using namespace bukvoplet::find;
   if (argc < 3)
     throw std::runtime_error(
-        "usage: find_tail MODEL.bin [--last] [--shuffle=N] [--verse=LINES] [TEXT...]");
+        "usage: find_tail MODEL.bin [--last] [--shuffle=N | --redraw=N] [--verse=LINES] [TEXT...]");
   const std::string bytes = ReadFile(argv[1]);
   std::string error;
   const auto language = Language::FromBytes(bytes, &error);
   if (!language) throw std::runtime_error(error);
   Direction direction = Direction::First;
   unsigned rounds = 1;
+  ChanceText how = ChanceText::LinesShuffled;
   std::uint64_t verse_lines = 1000000;
   std::vector<std::string> texts;
   for (int i = 2; i < argc; ++i) {
@@ -54,38 +55,18 @@ int main(int argc, char** argv) try {
       verse_lines = std::stoull(a.substr(8));
     else if (a.rfind("--shuffle=", 0) == 0)
       rounds = static_cast<unsigned>(std::stoul(a.substr(10)));
+    else if (a.rfind("--redraw=", 0) == 0)
+      rounds = static_cast<unsigned>(std::stoul(a.substr(9))), how = ChanceText::LettersRedrawn;
     else
       texts.push_back(ReadFile(a));
   }
   const std::vector<std::string_view> views(texts.begin(), texts.end());
   ChanceSample sample;
-  std::vector<Found> best;
   if (texts.empty()) {
     sample = SampleVerse(*language, direction, verse_lines, 1, 4.0);
-  } else if (rounds > 0) {
-    sample = SampleChance(*language, direction, views, rounds, 1, 4.0);
   } else {
-    ScanOptions options;
-    options.min_score = 4.0;
-    for (std::string_view t : views) {
-      Scanner scanner(
-          *language, direction,
-          [&](Found&& f) {
-            sample.scores.push_back(f.score);
-            std::size_t n = 0;
-            for (char c : f.letters) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-            sample.letters.push_back(static_cast<std::uint32_t>(n));
-            best.push_back(f);
-          },
-          options);
-      std::uint64_t lines = 0;
-      for (char c : t) lines += c == '\n';
-      for (const auto& l : bukvoplet::ReadLineLetters(t))
-        scanner.Add(l.line, direction == Direction::First ? l.first : l.last,
-                    {l.marked, l.letters, l.blank_before, l.indent});
-      scanner.Finish();
-      sample.lines += lines + 1;
-    }
+    sample = SampleChance(*language, direction, views, rounds > 0 ? how : ChanceText::AsItIs,
+                          rounds, 1, 4.0, 20);
   }
   std::printf("%llu lines, %zu places scoring 4 or more\n",
               static_cast<unsigned long long>(sample.lines), sample.scores.size());
@@ -110,11 +91,12 @@ int main(int argc, char** argv) try {
                   t.slope);
     }
   }
-  std::sort(best.begin(), best.end(),
-            [](const Found& a, const Found& b) { return a.score > b.score; });
-  for (std::size_t i = 0; i < best.size() && i < 10; ++i)
-    std::printf("  %.1f %llu %s\n", best[i].score,
-                static_cast<unsigned long long>(best[i].first_line), best[i].letters.c_str());
+  std::sort(sample.best.begin(), sample.best.end(),
+            [](const auto& a, const auto& b) { return a.found.score > b.found.score; });
+  for (const auto& b : sample.best)
+    std::printf("  %.1f  text %zu round %u, lines %llu-%llu  %s\n", b.found.score, b.text, b.round,
+                static_cast<unsigned long long>(b.found.first_line),
+                static_cast<unsigned long long>(b.found.last_line), b.found.letters.c_str());
   return 0;
 } catch (const std::exception& e) {
   std::cerr << "find_tail: " << e.what() << "\n";

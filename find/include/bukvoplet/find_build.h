@@ -26,17 +26,32 @@ std::string BuildModel(std::string_view name, std::string_view dic, std::string_
                        const std::vector<std::string_view>& texts, BuildStats* stats = nullptr);
 
 // The places chance gives: the scores of all places scoring at least
-// `min_score` that a scanner finds, read in `direction`, in `texts` with
-// their lines shuffled (`rounds` times, each time anew, from `seed`), and
-// the lines searched.
+// `min_score` that the scanners of a text (TextScanner) find, read in
+// `direction`, in `texts` made over as `how` says (`rounds` times, each time
+// anew, from `seed`), and the lines searched.
 struct ChanceSample {
   std::vector<double> scores;
   std::vector<std::uint32_t> letters;  // each place's letters, as the scores
   std::uint64_t lines = 0;
+  // The best places found, with the round (from 0) and the text (from 0)
+  // each came from, at most `keep_best` of them.
+  struct Best {
+    Found found;
+    unsigned round = 0;
+    std::size_t text = 0;
+  };
+  std::vector<Best> best;
+  std::size_t keep_best = 0;
+};
+enum class ChanceText {
+  AsItIs,         // each text as it is (one round)
+  LinesShuffled,  // the lines of all texts in a random order
+  LettersRedrawn  // each text line for line, each line's letter drawn anew
 };
 ChanceSample SampleChance(const Language& language, Direction direction,
-                          const std::vector<std::string_view>& texts, unsigned rounds,
-                          std::uint64_t seed, double min_score);
+                          const std::vector<std::string_view>& texts, ChanceText how,
+                          unsigned rounds, std::uint64_t seed, double min_score,
+                          std::size_t keep_best = 0);
 
 // The same on made-up verse: letters drawn from the language's letters that
 // start (or end) words, each line starting with a capital, lines alike in
