@@ -495,22 +495,19 @@ TEST(FindExpect, RealAcrosticsAreFarBeyondChance) {
   EXPECT_LT(found.front().expect_per_line * 100000 * 2, 0.001);
   const Language& ru = Model("ru");
   for (Direction d : {Direction::First, Direction::Last}) {
-    EXPECT_GT(ru.ChancePerLine(d, 14, 10), ru.ChancePerLine(d, 14, 20));
-    EXPECT_LT(ru.ChancePerLine(d, 14, 40), 1e-9);
+    EXPECT_GT(ru.ChancePerLine(d, 14, 10, 0), ru.ChancePerLine(d, 14, 20, 0));
+    EXPECT_LT(ru.ChancePerLine(d, 14, 40, 0), 1e-9);
   }
-  EXPECT_NE(ru.ChancePerLine(Direction::First, 14, 15), ru.ChancePerLine(Direction::Last, 14, 15));
+  EXPECT_NE(ru.ChancePerLine(Direction::First, 14, 15, 0),
+            ru.ChancePerLine(Direction::Last, 14, 15, 0));
 }
 
-TEST(FindExpect, ShortRunsHaveAChanceOfTheirOwn) {
-  // A run of three or four letters is one short word, and chance seldom
-  // makes one score high; a long run is read as any of many sequences of
-  // words, and chance often does. On made-up verse that the model was not
-  // measured on (another seed), the model's rate of each class (its share,
-  // 13 % and 87 %, of the expect it gives) matches the places found: the
-  // fifth best short run is one that chance gives about five times in those
-  // lines (one tail for all runs said 32 to 105), and at the score of the
-  // 20th best short run the long runs are as many as the model says, and
-  // far more than 20.
+TEST(FindExpect, LongRunsAreAsRareAsInMadeUpVerse) {
+  // On made-up verse that the model was not measured on (another seed),
+  // the long runs (five letters or more) scoring at least s are as many as
+  // the model's rate for them says (its share, 87 %, of the expect it
+  // gives), at a score chance reaches about 100 times in these lines and
+  // at one it reaches about 10 times.
   constexpr std::uint64_t kLines = 4'000'000;
   for (const std::string lang : {"ru", "en"})
     for (Direction d : {Direction::First, Direction::Last}) {
@@ -518,24 +515,77 @@ TEST(FindExpect, ShortRunsHaveAChanceOfTheirOwn) {
       const bukvoplet::find::ChanceSample sample =
           bukvoplet::find::SampleVerse(language, d, kLines, 20270103, 4.0);
       ASSERT_EQ(sample.scores.size(), sample.letters.size());
-      std::vector<double> short_scores;
-      for (std::size_t i = 0; i < sample.scores.size(); ++i)
-        if (sample.letters[i] <= 4) short_scores.push_back(sample.scores[i]);
-      ASSERT_GE(short_scores.size(), 20u);
-      std::sort(short_scores.rbegin(), short_scores.rend());
       const double lines = static_cast<double>(sample.lines);
       const std::string where = lang + (d == Direction::First ? " first" : " last");
-      const double fifth = language.ChancePerLine(d, 4, short_scores[4]) * 0.133 * lines;
-      EXPECT_GT(fifth, 1.5) << where;
-      EXPECT_LT(fifth, 15.0) << where;
-      const double s = short_scores[19];
-      std::size_t long_places = 0;
-      for (std::size_t i = 0; i < sample.scores.size(); ++i)
-        long_places += sample.scores[i] >= s && sample.letters[i] > 4;
-      const double long_model = language.ChancePerLine(d, 14, s) * 0.867 * lines;
-      EXPECT_GT(long_places, 60u) << where;
-      EXPECT_LT(long_model, 2.0 * static_cast<double>(long_places)) << where;
-      EXPECT_GT(long_model, 0.5 * static_cast<double>(long_places)) << where;
+      for (const double want : {100.0, 10.0}) {
+        double s = 4;
+        while (language.ChancePerLine(d, 14, s, 0) * 0.867 * lines > want) s += 0.05;
+        std::size_t long_places = 0;
+        for (std::size_t i = 0; i < sample.scores.size(); ++i)
+          long_places += sample.scores[i] >= s && sample.letters[i] > 4;
+        EXPECT_GT(static_cast<double>(long_places), want / 2.5) << where << " at " << s;
+        EXPECT_LT(static_cast<double>(long_places), want * 2.5) << where << " at " << s;
+      }
+    }
+}
+
+TEST(FindExpect, ShortRunsAreJudgedByTheirLetters) {
+  // A run of three or four letters is as rare as its letters' reading:
+  // whatever its lines' shape, chance gives as many short places whose
+  // letters read so well as the model says. Here the scanner reads letters
+  // drawn by chance (each line's from the letters that start, or end,
+  // words of the language), a million lines in blocks of eight; the short
+  // places whose letters score at least x are about as many as the model's
+  // rate for them (its 13 % share of the expect it gives) says, where it
+  // says 60 and where it says 8. Shape counts for nothing in this: the
+  // lines alternate capitals and, every other block, lengths.
+  constexpr std::uint64_t kLines = 1'000'000;
+  for (const std::string lang : {"ru", "en"})
+    for (Direction d : {Direction::First, Direction::Last}) {
+      const Language& language = Model(lang);
+      std::vector<double> weights;
+      for (unsigned c = 0; c < language.Letters(); ++c)
+        weights.push_back(
+            std::exp(d == Direction::First ? language.ChanceFirst(c) : language.ChanceLast(c)));
+      std::discrete_distribution<unsigned> letter(weights.begin(), weights.end());
+      std::mt19937_64 random(20270103);
+      std::vector<double> short_letters;
+      bukvoplet::find::ScanOptions options;
+      options.min_score = -100;
+      Scanner scanner(
+          language, d,
+          [&](Found&& f) {
+            std::size_t n = 0;
+            for (char c : f.letters) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            if (n <= 4) short_letters.push_back(f.letters_score);
+          },
+          options);
+      std::uint64_t line = 0;
+      for (std::uint64_t i = 0; i < kLines; ++i) {
+        const char32_t c = language.CodePoint(static_cast<int>(letter(random)));
+        std::string bytes;
+        const char32_t written = i % 2 == 0 && c >= U'a' ? c - 32 : c;  // а-я and a-z
+        if (written < 0x80) {
+          bytes += static_cast<char>(written);
+        } else {
+          bytes += static_cast<char>(0xC0 | (written >> 6));
+          bytes += static_cast<char>(0x80 | (written & 0x3F));
+        }
+        const bool ragged = (i / 8) % 2 == 1;
+        scanner.Add(++line, bytes, {false, ragged && i % 2 ? 60u : 30u, true});
+        if (i % 8 == 7) ++line;
+      }
+      scanner.Finish();
+      const std::string where = lang + (d == Direction::First ? " first" : " last");
+      for (const double want : {60.0, 8.0}) {
+        double x = 0;
+        while (language.ChancePerLine(d, 3, 0, x) * 0.133 * static_cast<double>(kLines) > want)
+          x += 0.05;
+        const auto found = std::count_if(short_letters.begin(), short_letters.end(),
+                                         [x](double l) { return l >= x; });
+        EXPECT_GT(static_cast<double>(found), want / 3) << where << " at " << x;
+        EXPECT_LT(static_cast<double>(found), want * 2) << where << " at " << x;
+      }
     }
 }
 

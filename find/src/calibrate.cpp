@@ -61,6 +61,7 @@ Scanner::Sink Keep(ChanceSample& sample, Direction direction, unsigned round = 0
     if (f.direction != direction) return;
     sample.scores.push_back(f.score);
     sample.letters.push_back(static_cast<std::uint32_t>(CodePoints(f.letters)));
+    sample.reading.push_back(f.letters_score);
     if (sample.keep_best == 0) return;
     auto worse = [](const ChanceSample::Best& a, const ChanceSample::Best& b) {
       return a.found.score > b.found.score;
@@ -196,7 +197,7 @@ ChanceSample SampleChance(const Language& language, Direction direction,
 }
 
 ChanceSample SampleVerse(const Language& language, Direction direction, std::uint64_t lines,
-                         std::uint64_t seed, double min_score) {
+                         std::uint64_t seed, double min_score, std::size_t max_letters) {
   std::vector<double> weights;
   for (unsigned c = 0; c < language.Letters(); ++c)
     weights.push_back(std::exp(direction == Direction::First
@@ -218,6 +219,7 @@ ChanceSample SampleVerse(const Language& language, Direction direction, std::uin
   ChanceSample sample;
   ScanOptions options;
   options.min_score = min_score;
+  options.max_letters = max_letters;
   while (sample.lines < lines) {
     Scanner scanner(language, direction, Keep(sample, direction), options);
     const auto text_lines = static_cast<std::uint64_t>(std::exp(log_length(random)));
@@ -267,15 +269,45 @@ Tail FitTail(const ChanceSample& sample, std::size_t places, std::size_t run_cla
   return tail;
 }
 
-void Calibrate(std::string& model, Tail tails[2][kRunClasses]) {
-  // Chance is made-up verse: lines as alike as a poem's, so that no term of
-  // a line's shape tells it from an acrostic, and only its letters can. In
-  // a text less like verse (prose, records) those terms count against
-  // chance, and the rate measured here is an upper bound. Of the places of
-  // 16 million lines, the best 1000 of each class of lengths are fitted
-  // (one in 16,000 lines); the tail carries on from there to the rates of
-  // large corpora.
+std::vector<float> ShortChance(const ChanceSample& sample) {
+  // The short places' letters' scores, the best first.
+  std::vector<double> reading;
+  for (std::size_t i = 0; i < sample.scores.size(); ++i)
+    if (scoring::RunClass(sample.letters[i]) == 0) reading.push_back(sample.reading[i]);
+  std::sort(reading.rbegin(), reading.rend());
+  if (reading.size() < scoring::kCalibrationPlaces || sample.lines == 0)
+    throw std::runtime_error("chance gives too few short places to measure their chance");
+  // Counted where there are kCalibrationPlaces or more; beyond, the
+  // exponential tail of the best of them (as FitTail fits the scores).
+  const std::size_t places = scoring::kCalibrationPlaces;
+  const double threshold = reading[places - 1];
+  double excess = 0;
+  for (std::size_t i = 0; i < places; ++i) excess += reading[i] - threshold;
+  const double slope = excess > 0 ? static_cast<double>(places) / excess : 1.0;
+  const double lines = static_cast<double>(sample.lines);
+  std::vector<float> table(kShortPoints);
+  std::size_t count = reading.size();
+  for (std::size_t i = 0; i < kShortPoints; ++i) {
+    const double x = kShortFrom + kShortStep * static_cast<double>(i);
+    while (count > 0 && reading[count - 1] < x) --count;
+    table[i] = static_cast<float>(count >= places ? std::log(static_cast<double>(count) / lines)
+                                                  : std::log(static_cast<double>(places) / lines) -
+                                                        slope * (x - threshold));
+  }
+  return table;
+}
+
+void Calibrate(std::string& model, Tail tails[2], std::vector<float> short_chance[2]) {
+  // Chance for the long runs is made-up verse: lines as alike as a poem's,
+  // so that no term of a line's shape tells it from an acrostic, and only
+  // its letters can. In a text less like verse (prose, records) those terms
+  // count against chance, and the rate measured here is an upper bound. Of
+  // the places of 16 million lines, the best 1000 of more than kShortRun
+  // letters are fitted (one in 16,000 lines); the tail carries on from
+  // there to the rates of large corpora. The short runs are judged by
+  // their letters' scores in the same verse (ShortChance).
   using scoring::kCalibrationLines, scoring::kCalibrationPlaces, scoring::kCalibrationMinScore;
+  using scoring::kShortCalibrationLines;
   std::string error;
   const auto language = Language::FromBytes(model, &error);
   if (!language) throw std::runtime_error(error);
@@ -284,17 +316,20 @@ void Calibrate(std::string& model, Tail tails[2][kRunClasses]) {
     const Direction direction = d == 0 ? Direction::First : Direction::Last;
     const ChanceSample sample = SampleVerse(*language, direction, kCalibrationLines,
                                             0x6275'6b76'6f70'6c65ull + d, kCalibrationMinScore);
-    for (std::size_t c = 0; c < kRunClasses; ++c) {
-      tails[d][c] = FitTail(sample, kCalibrationPlaces, c);
-      if (tails[d][c].places < kCalibrationPlaces)
-        throw std::runtime_error("chance gives too few places to measure their tail");
-    }
+    tails[d] = FitTail(sample, kCalibrationPlaces, 1);
+    if (tails[d].places < kCalibrationPlaces)
+      throw std::runtime_error("chance gives too few places to measure their tail");
+    // The short runs where no longer run hides them: as many as chance
+    // gives in text where no run of verse's length pays.
+    short_chance[d] = ShortChance(SampleVerse(*language, direction, kShortCalibrationLines,
+                                              0x6275'6b76'7368'6f72ull + d, kCalibrationMinScore,
+                                              scoring::kShortRun));
   }
-  for (int d = 0; d < 2; ++d)
-    for (std::size_t c = 0; c < kRunClasses; ++c) {
-      header->tail_log_rate[d][c] = static_cast<float>(tails[d][c].log_rate);
-      header->tail_slope[d][c] = static_cast<float>(tails[d][c].slope);
-    }
+  for (int d = 0; d < 2; ++d) {
+    header->tail_log_rate[d] = static_cast<float>(tails[d].log_rate);
+    header->tail_slope[d] = static_cast<float>(tails[d].slope);
+    std::copy(short_chance[d].begin(), short_chance[d].end(), header->short_log_rate[d]);
+  }
 }
 
 }  // namespace bukvoplet::find

@@ -78,11 +78,13 @@ int Language::LetterOf(std::string_view bytes) const {
   return LetterOfCodePoint(static_cast<char32_t>(c));
 }
 
-double Language::ChancePerLine(Direction direction, std::size_t letters, double score) const {
+double Language::ChancePerLine(Direction direction, std::size_t letters, double score,
+                               double letters_score) const {
   const int d = direction == Direction::First ? 0 : 1;
   const std::size_t c = scoring::RunClass(letters);
-  return scoring::ChanceOfPlace(static_cast<double>(header_->tail_log_rate[d][c]),
-                                static_cast<double>(header_->tail_slope[d][c]), score, c);
+  if (c == 0) return scoring::ChanceOfLetters(header_->short_log_rate[d], letters_score);
+  return scoring::ChanceOfPlace(static_cast<double>(header_->tail_log_rate[d]),
+                                static_cast<double>(header_->tail_slope[d]), score, c);
 }
 
 float Language::WordCost(const std::vector<std::uint8_t>& letters) const {

@@ -136,6 +136,7 @@ class Scanner::Impl {
         options_(options) {
     At(0).best = kNone;
     At(0).prefix = 0;
+    At(0).chance = 0;
   }
 
   // Reads the next line, which `lines_` holds as its line number `received_`.
@@ -184,11 +185,14 @@ class Scanner::Impl {
     bool gap_before = false;
     bool hard_before = false;
     std::uint64_t prefix = 0;  // the chance terms of the letters before this boundary (Units)
+    std::uint64_t chance = 0;  // of those, -log P_chance of the letters alone (Units)
     double boundary = 0;       // the terms of what lies between this line and the one before
     Starts starts;             // StartsAfter's answer for the run ending here
-    // The best run ending at this boundary, its last word's start, its start.
+    // The best run ending at this boundary, its last word's start, its start,
+    // and that word's log-probability.
     double best = kNone;
     std::uint64_t from = 0, run_start = 0;
+    double word = 0;
     // The best run a word starting here continues, and where that run starts.
     double start = kNone;
     std::uint64_t start_run = 0;
@@ -252,11 +256,12 @@ class Scanner::Impl {
                     (breaks >= 1 && (Alone(i) || Alone(i - 1) || Title(i - 1) || Signs(i - 1))) ||
                     Signs(i);
     const std::size_t letters_before = i > 0 ? At(i - 1).shape.letters : 0;
-    double gain = 0;
+    double gain = 0, chance = 0;
     s.boundary = 0;
     if (s.letter >= 0) {
       const bool capital = StartsWithCapital(letter);
-      gain = -LocalChance(s.letter);
+      chance = -LocalChance(s.letter);
+      gain = chance;
       // A capital is the poet's where the first letters are read.
       if (direction_ == Direction::First)
         gain +=
@@ -288,6 +293,7 @@ class Scanner::Impl {
     next.best = kNone;
     next.starts = {};
     next.prefix = s.prefix + Units(gain);
+    next.chance = s.chance + Units(chance);
     while (next_start_ + kMaxWord <= count_) Process(next_start_++);
   }
 
@@ -370,7 +376,9 @@ class Scanner::Impl {
     Consider(i, false);
     Slot& here = At(i);
     const double fresh = Fresh(i);
-    if (here.best > fresh && i - here.run_start < kMaxRun && !here.hard_before) {
+    const std::uint64_t longest = options_.max_letters ? options_.max_letters : kMaxRun;
+    if (here.best > fresh && i - here.run_start < std::min<std::uint64_t>(kMaxRun, longest) &&
+        !here.hard_before) {
       here.start = here.best;
       here.start_run = here.run_start;
     } else {
@@ -378,7 +386,10 @@ class Scanner::Impl {
       here.start_run = i;
     }
     if (here.letter < 0) return;
-    const std::uint64_t end = std::min<std::uint64_t>(count_, i + kMaxWord);
+    // With ScanOptions::max_letters, no word takes a run past it.
+    const std::uint64_t most =
+        options_.max_letters ? here.start_run + options_.max_letters : count_;
+    const std::uint64_t end = std::min<std::uint64_t>({count_, i + kMaxWord, most});
     // Words of the dictionary.
     std::uint32_t node = Language::kRoot;
     for (std::uint64_t k = i; k < end; ++k) {
@@ -388,13 +399,13 @@ class Scanner::Impl {
       if (node == 0) break;
       const float cost = lang_.Cost(node);
       if (cost < std::numeric_limits<float>::infinity())
-        Relax(i, k + 1, here.start + Nats(here.prefix, At(k + 1).prefix) - cost);
+        Relax(i, k + 1, here.start + Nats(here.prefix, At(k + 1).prefix) - cost, -cost);
     }
     // Words it lacks, spelled by the letter model.
     const unsigned B = lang_.Letters();
     unsigned a = B, b = B, d = B;
     double logp = kLogUnseen;
-    const std::uint64_t unseen_end = std::min<std::uint64_t>(count_, i + kMaxUnseen);
+    const std::uint64_t unseen_end = std::min<std::uint64_t>({count_, i + kMaxUnseen, most});
     for (std::uint64_t k = i; k < unseen_end; ++k) {
       const int c = At(k).letter;
       if (c < 0 || (k > i && At(k).hard_before)) break;
@@ -402,18 +413,20 @@ class Scanner::Impl {
       a = b;
       b = d;
       d = static_cast<unsigned>(c);
-      if (k + 1 - i >= kMinUnseen)
-        Relax(i, k + 1,
-              here.start + Nats(here.prefix, At(k + 1).prefix) + logp + lang_.NGram(a, b, d, B));
+      if (k + 1 - i >= kMinUnseen) {
+        const double word = logp + lang_.NGram(a, b, d, B);
+        Relax(i, k + 1, here.start + Nats(here.prefix, At(k + 1).prefix) + word, word);
+      }
     }
   }
 
-  void Relax(std::uint64_t from, std::uint64_t to, double score) {
+  void Relax(std::uint64_t from, std::uint64_t to, double score, double word) {
     Slot& t = At(to);
     if (score > t.best) {
       t.best = score;
       t.from = from;
       t.run_start = At(from).start_run;
+      t.word = word;
     }
   }
 
@@ -519,13 +532,15 @@ class Scanner::Impl {
     f.last_line = lines_.Number(b - 1);
     f.direction = direction_;
     f.score = score;
-    f.expect_per_line = lang_.ChancePerLine(direction_, b - start, score);
     for (std::uint64_t k = start; k < b; ++k) f.letters += lines_.Letter(k, direction_);
     std::vector<std::uint64_t> cuts;
+    f.letters_score = Nats(At(start).chance, At(b).chance);
     for (std::uint64_t e = b; e > start;) {
       cuts.push_back(e);
+      f.letters_score += At(e).word;
       e = At(e).from;
     }
+    f.expect_per_line = lang_.ChancePerLine(direction_, b - start, score, f.letters_score);
     std::uint64_t k = start;
     for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
       if (!f.words.empty()) f.words.push_back(' ');

@@ -148,11 +148,11 @@ constexpr double kTitleRatio = 3.0;
 constexpr double kExtendPerLetter = 0.25;
 
 // --- Expect ----------------------------------------------------------------
-// Chance places per line scoring at least `score`: an exponential tail,
-// exp(log_rate - slope * score), measured when the model is built on
-// kCalibrationLines lines of made-up verse per language and direction
-// (places from kCalibrationMinScore on; the tail fitted to the best
-// kCalibrationPlaces by maximum likelihood).
+// Chance places of more than kShortRun letters per line scoring at least
+// `score`: an exponential tail, exp(log_rate - slope * score), measured when
+// the model is built on kCalibrationLines lines of made-up verse per
+// language and direction (places from kCalibrationMinScore on; the tail
+// fitted to the best kCalibrationPlaces by maximum likelihood).
 inline double ChanceOfScore(double log_rate, double slope, double score) {
   return std::exp(log_rate - slope * score);
 }
@@ -168,6 +168,16 @@ inline double ChanceOfScore(double log_rate, double slope, double score) {
 // its lengths when each length L from kMinLetters to kMaxRun weighs 1/L (no
 // length favoured over another at any scale; the short runs' share is
 // 13 %). A place's expect is its class's rate over its class's share.
+//
+// A short run is judged by its letters alone. Its shape cannot tell an
+// acrostic from chance: a record of three or four lines, or a quatrain among
+// sayings, gains from its edges, capitals, rhymes and lengths all that an
+// acrostic of its length does, and real text holds many of them (over all
+// of Debian's Russian fortune files, short runs gave 5 places with expect
+// <= 10 where made-up verse said 0.65). How often chance gives a short
+// place whose letters read so well (Found::letters_score) is measured on
+// the same made-up verse (ShortChance), the scanner's own reading of chance
+// (the letters of the lines before) and all.
 constexpr std::size_t kShortRun = 4;
 inline std::size_t RunClass(std::size_t letters) { return letters <= kShortRun ? 0 : 1; }
 static_assert(kRunClasses == 2, "RunClass gives two classes");
@@ -182,8 +192,28 @@ inline double ShareOfClass(std::size_t run_class) {
 inline double ChanceOfPlace(double log_rate, double slope, double score, std::size_t run_class) {
   return ChanceOfScore(log_rate, slope, score) / ShareOfClass(run_class);
 }
+// A short place's: the chance of its letters' score (`table`, as
+// FileHeader::short_log_rate holds it, read between its points), over the
+// short runs' share.
+inline double ChanceOfLetters(const float* table, double letters_score) {
+  const double at = (letters_score - kShortFrom) / kShortStep;
+  double log_rate;
+  if (!(at > 0)) {
+    log_rate = table[0];
+  } else if (at >= static_cast<double>(kShortPoints - 1)) {
+    log_rate = table[kShortPoints - 1];
+  } else {
+    const auto i = static_cast<std::size_t>(at);
+    const double w = at - static_cast<double>(i);
+    log_rate = (1 - w) * table[i] + w * table[i + 1];
+  }
+  return std::exp(log_rate) / ShareOfClass(0);
+}
 
 constexpr std::uint64_t kCalibrationLines = 16'000'000;
+// The short runs' letters are measured on kShortCalibrationLines lines of
+// the same verse, runs of kShortRun letters at most.
+constexpr std::uint64_t kShortCalibrationLines = 4'000'000;
 constexpr std::size_t kCalibrationPlaces = 1000;
 constexpr double kCalibrationMinScore = 4.0;
 // The made-up verse: lines of kVerseLetters letters, a stanza break after

@@ -82,7 +82,7 @@ int main(int argc, char** argv) try {
         n += sample.scores[i] >= s && bukvoplet::find::scoring::RunClass(sample.letters[i]) == c;
       std::printf("%6d %14.3f %14.3f\n", s,
                   1e6 * static_cast<double>(n) / static_cast<double>(sample.lines),
-                  1e6 * language->ChancePerLine(direction, letters, s) *
+                  1e6 * language->ChancePerLine(direction, letters, s, s) *
                       bukvoplet::find::scoring::ShareOfClass(c));
     }
     for (std::size_t places : {100, 300, 1000, 3000}) {

@@ -2,6 +2,7 @@
 // Writes the finder's model of a language, from a hunspell dictionary and
 // text of that language:
 //   make_language NAME OUT DICT.dic DICT.aff TEXT...
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -33,8 +34,9 @@ int main(int argc, char** argv) try {
   const std::vector<std::string_view> views(texts.begin(), texts.end());
   bukvoplet::find::BuildStats st;
   std::string model = bukvoplet::find::BuildModel(argv[1], dic, aff, views, &st);
-  bukvoplet::find::Tail tails[2][bukvoplet::find::kRunClasses];
-  bukvoplet::find::Calibrate(model, tails);
+  bukvoplet::find::Tail tails[2];
+  std::vector<float> short_chance[2];
+  bukvoplet::find::Calibrate(model, tails, short_chance);
   const std::string tmp = out_path + ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary);
@@ -46,13 +48,22 @@ int main(int argc, char** argv) try {
   std::cerr << "make_language: " << argv[1] << ": " << st.letters << " letters, " << st.forms
             << " dictionary forms, " << st.words << " words, " << st.nodes << " trie nodes, "
             << st.text_words << " words of text, " << model.size() << " bytes\n";
-  for (int d = 0; d < 2; ++d)
-    for (std::size_t c = 0; c < bukvoplet::find::kRunClasses; ++c)
-      std::cerr << "make_language: " << argv[1] << ": " << (d == 0 ? "first" : "last")
-                << " letters, " << (c == 0 ? "short" : "long") << " runs: by chance exp("
-                << tails[d][c].log_rate << " - " << tails[d][c].slope
-                << " s) places a line scoring s or more (fitted above " << tails[d][c].threshold
-                << ")\n";
+  using bukvoplet::find::kShortFrom, bukvoplet::find::kShortStep;
+  for (int d = 0; d < 2; ++d) {
+    const char* side = d == 0 ? "first" : "last";
+    std::cerr << "make_language: " << argv[1] << ": " << side
+              << " letters, long runs: by chance exp(" << tails[d].log_rate << " - "
+              << tails[d].slope << " s) places a line scoring s or more (fitted above "
+              << tails[d].threshold << ")\n";
+    std::cerr << "make_language: " << argv[1] << ": " << side
+              << " letters, short runs: by chance, a line's run of three or four reads x nats "
+                 "better than chance:";
+    for (int x = 0; x <= 12; x += 4)
+      std::cerr << " x = " << x << ": "
+                << std::exp(
+                       short_chance[d][static_cast<std::size_t>((x - kShortFrom) / kShortStep)]);
+    std::cerr << "\n";
+  }
   return 0;
 } catch (const std::exception& e) {
   std::cerr << "make_language: " << e.what() << "\n";

@@ -30,11 +30,16 @@
 namespace bukvoplet::find {
 
 // The data file format; make_language writes it, Language reads it.
-inline constexpr char kMagic[8] = {'B', 'K', 'V', 'F', 'I', 'N', 'D', '3'};
+inline constexpr char kMagic[8] = {'B', 'K', 'V', 'F', 'I', 'N', 'D', '4'};
 inline constexpr std::size_t kMaxLetters = 32;  // letters of one alphabet, at most
 // Places are compared with chance places of their own length: short runs
 // (one short word) and the rest (src/scoring.h, RunClass).
 inline constexpr std::size_t kRunClasses = 2;
+// A short run is judged by its letters alone (src/scoring.h, "Expect"): the
+// chance of letters that read as well, for kShortPoints scores of letters,
+// from kShortFrom nats in steps of kShortStep.
+inline constexpr std::size_t kShortPoints = 256;
+inline constexpr double kShortFrom = -8.0, kShortStep = 0.125;
 
 struct FileHeader {
   char magic[8];
@@ -50,12 +55,16 @@ struct FileHeader {
   std::uint64_t child_offset;           // uint32[nodes]: index of the first child
   std::uint64_t cost_offset;            // float[nodes]: -log P(word), or +inf
   std::uint64_t size;                   // bytes in the whole file
-  // How often chance alone gives a place scoring at least s, per line of
-  // text searched: exp(log_rate - slope * s), for the first letters [0] and
-  // the last [1], and for each class of run lengths. Measured when the model
-  // is built (Calibrate).
-  float tail_log_rate[2][kRunClasses];
-  float tail_slope[2][kRunClasses];
+  // How often chance alone gives a place of more than four letters scoring
+  // at least s, per line of text searched: exp(log_rate - slope * s), for
+  // the first letters [0] and the last [1]. Measured when the model is built
+  // (Calibrate).
+  float tail_log_rate[2];
+  float tail_slope[2];
+  // How often the letters of a run of three or four lines from a line on,
+  // drawn by chance, read as words at least x nats likelier than chance:
+  // log of that, for x = kShortFrom + i * kShortStep.
+  float short_log_rate[2][kShortPoints];
 };
 
 // Which letter of each line a run is read from.
@@ -87,10 +96,12 @@ class Language {
   float ChanceFirst(int letter) const { return header_->chance_first[letter]; }
   float ChanceLast(int letter) const { return header_->chance_last[letter]; }
   // The expected number of places as good as a place of `letters` letters
-  // scoring `score` that chance alone gives per line of text searched,
-  // read in `direction`: as good, that is, as rare among the places of its
-  // own class of lengths, in any class.
-  double ChancePerLine(Direction direction, std::size_t letters, double score) const;
+  // scoring `score`, its letters `letters_score` of it, that chance alone
+  // gives per line of text searched, read in `direction`: as good, that is,
+  // as rare among the places of its own class of lengths, in any class. A
+  // long run is as rare as its score, a short one as its letters' score.
+  double ChancePerLine(Direction direction, std::size_t letters, double score,
+                       double letters_score) const;
 
   // Trie walk: the root, then Child(node, letter) (0 when there is none).
   static constexpr std::uint32_t kRoot = 0;
@@ -141,6 +152,10 @@ struct Found {
   std::string letters;  // as written: case, Ё and Й kept
   std::string words;    // the same letters as read, lowercased, a space between words
   double score = 0;     // higher is likelier an acrostic
+  // Of the score, what its letters give: how much likelier they are read
+  // as its words than drawn by chance, in nats (the lines' shape and the
+  // edges left out).
+  double letters_score = 0;
   // The expected number of places as good as this one (as rare among the
   // runs of their length, Language::ChancePerLine) that chance alone gives
   // in one line of text read in this direction; times the lines searched,
@@ -151,6 +166,10 @@ struct Found {
 struct ScanOptions {
   // Places scoring below this are not reported.
   double min_score = 6.0;
+  // Runs hold at most this many letters; 0: as many as a run may
+  // (src/scoring.h, kMaxRun). For measuring how often chance gives short
+  // places where no longer run hides them.
+  std::size_t max_letters = 0;
 };
 
 class Scanner {

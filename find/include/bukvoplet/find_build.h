@@ -32,6 +32,7 @@ std::string BuildModel(std::string_view name, std::string_view dic, std::string_
 struct ChanceSample {
   std::vector<double> scores;
   std::vector<std::uint32_t> letters;  // each place's letters, as the scores
+  std::vector<double> reading;         // each place's Found::letters_score
   std::uint64_t lines = 0;
   // The best places found, with the round (from 0) and the text (from 0)
   // each came from, at most `keep_best` of them.
@@ -55,9 +56,10 @@ ChanceSample SampleChance(const Language& language, Direction direction,
 
 // The same on made-up verse: letters drawn from the language's letters that
 // start (or end) words, each line starting with a capital, lines alike in
-// length, a stanza break after 15 % of lines.
+// length, a stanza break after 15 % of lines; runs of `max_letters` at
+// most, if not 0 (ScanOptions::max_letters).
 ChanceSample SampleVerse(const Language& language, Direction direction, std::uint64_t lines,
-                         std::uint64_t seed, double min_score);
+                         std::uint64_t seed, double min_score, std::size_t max_letters = 0);
 
 // An exponential tail fitted to the best `places` scores of a sample (of
 // its places of one class of lengths, scoring::RunClass, if `run_class` is
@@ -71,10 +73,17 @@ struct Tail {
 inline constexpr std::size_t kAllRuns = static_cast<std::size_t>(-1);
 Tail FitTail(const ChanceSample& sample, std::size_t places, std::size_t run_class = kAllRuns);
 
-// Measures the tails of both directions and each class of lengths on
-// made-up verse (SampleVerse) and writes them into `model` (the bytes
-// BuildModel gave), and into `tails`.
-void Calibrate(std::string& model, Tail tails[2][kRunClasses]);
+// FileHeader::short_log_rate from the short places of a sample: for each
+// point x, log of the short places per line whose letters score at least x
+// (Found::letters_score), counted where the sample holds kCalibrationPlaces
+// or more such places and an exponential tail beyond.
+std::vector<float> ShortChance(const ChanceSample& sample);
+
+// Measures, for both directions, on made-up verse (SampleVerse), the tail
+// of the long runs and the chance of the short runs' letters, and
+// writes them into `model` (the bytes BuildModel gave), and into `tails`
+// and `short_chance`.
+void Calibrate(std::string& model, Tail tails[2], std::vector<float> short_chance[2]);
 
 }  // namespace bukvoplet::find
 
