@@ -62,6 +62,7 @@ Scanner::Sink Keep(ChanceSample& sample, Direction direction, unsigned round = 0
     sample.scores.push_back(f.score);
     sample.letters.push_back(static_cast<std::uint32_t>(CodePoints(f.letters)));
     sample.reading.push_back(f.letters_score);
+    sample.expect.push_back(f.expect_per_line);
     if (sample.keep_best == 0) return;
     auto worse = [](const ChanceSample::Best& a, const ChanceSample::Best& b) {
       return a.found.score > b.found.score;

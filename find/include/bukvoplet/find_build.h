@@ -33,6 +33,7 @@ struct ChanceSample {
   std::vector<double> scores;
   std::vector<std::uint32_t> letters;  // each place's letters, as the scores
   std::vector<double> reading;         // each place's Found::letters_score
+  std::vector<double> expect;          // each place's Found::expect_per_line
   std::uint64_t lines = 0;
   // The best places found, with the round (from 0) and the text (from 0)
   // each came from, at most `keep_best` of them.
