@@ -502,6 +502,63 @@ TEST(FindExpect, RealAcrosticsAreFarBeyondChance) {
             ru.ChancePerLine(Direction::Last, 14, 15, 0));
 }
 
+TEST(FindExpect, LettersScoreIsTheLettersAlone) {
+  // The same letters down lines of another shape (two of them starting in
+  // lowercase, as no line of an acrostic would) score otherwise, but their
+  // letters' score, of the same words, is the same: what the lines' shape
+  // and edges give is left out of it. It is the place's score less all
+  // that: well under it here, where the sonnet stands as a poem among prose.
+  const std::string text = std::string(kProse) + "\n" + kBerner;
+  std::string reshaped = std::string(kProse) + "\n";
+  std::istringstream lines(kBerner);
+  int k = 0;
+  for (std::string line; std::getline(lines, line); ++k) {
+    if (k == 3 || k == 9) {
+      utf8proc_int32_t c;
+      const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(line.data()),
+                                      static_cast<utf8proc_ssize_t>(line.size()), &c);
+      utf8proc_uint8_t lower[4];
+      const auto m = utf8proc_encode_char(utf8proc_tolower(c), lower);
+      line = std::string(reinterpret_cast<const char*>(lower), static_cast<std::size_t>(m)) +
+             line.substr(static_cast<std::size_t>(n));
+    }
+    reshaped += line + "\n";
+  }
+  const auto as_is = Scan(text, "ru"), other = Scan(reshaped, "ru");
+  ASSERT_FALSE(as_is.empty());
+  ASSERT_FALSE(other.empty());
+  EXPECT_EQ(as_is.front().words, "николаю бернеру");
+  EXPECT_EQ(other.front().words, "николаю бернеру");
+  EXPECT_GT(as_is.front().score - other.front().score, 4.0);
+  EXPECT_NEAR(as_is.front().letters_score, other.front().letters_score, 1e-9);
+  EXPECT_LT(as_is.front().letters_score, as_is.front().score - 5);
+  EXPECT_GT(as_is.front().letters_score, 10);
+}
+
+TEST(FindScore, RunsHoldAtMostMaxLetters) {
+  // With ScanOptions::max_letters, no place is longer (the sonnet gives
+  // places of four letters at most, "николаю" none), and without it the
+  // sonnet is one place of fourteen.
+  for (const std::size_t most : {4u, 7u, 0u}) {
+    bukvoplet::find::ScanOptions options;
+    options.max_letters = most;
+    options.min_score = 0;
+    std::vector<Found> found;
+    Scanner scanner(
+        Model("ru"), Direction::First, [&](Found&& f) { found.push_back(std::move(f)); }, options);
+    for (const auto& l : bukvoplet::ReadLineLetters(kBerner))
+      scanner.Add(l.line, l.first, {l.marked, l.letters, l.blank_before, l.indent});
+    scanner.Finish();
+    ASSERT_FALSE(found.empty()) << most;
+    std::size_t longest = 0;
+    for (const Found& f : found) longest = std::max(longest, CodePoints(f.letters).size());
+    if (most == 0)
+      EXPECT_EQ(longest, 14u);
+    else
+      EXPECT_LE(longest, most);
+  }
+}
+
 TEST(FindExpect, LongRunsAreAsRareAsInMadeUpVerse) {
   // On made-up verse that the model was not measured on (another seed),
   // the long runs (five letters or more) scoring at least s are as many as
