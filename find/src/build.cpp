@@ -471,12 +471,13 @@ std::string BuildModel(std::string_view name, std::string_view dic, std::string_
     h.chance_last[c] = static_cast<float>(std::log(last[c] / last_total));
   }
   // Until Calibrate measures it: a place scoring s nats is e^-s likely.
-  for (int d = 0; d < 2; ++d) {
-    h.tail_log_rate[d] = 0;
-    h.tail_slope[d] = 1;
-    for (std::size_t i = 0; i < kShortPoints; ++i)
-      h.short_log_rate[d][i] = static_cast<float>(-(kShortFrom + kShortStep * i));
-  }
+  for (int d = 0; d < 2; ++d)
+    for (std::size_t c = 0; c < kRunClasses; ++c) {
+      h.chance_slope[d][c] = 1;
+      for (std::size_t i = 0; i < kChancePoints; ++i)
+        h.chance_log_rate[d][c][i] =
+            static_cast<float>(-(kChanceFrom[c] + kChanceStep[c] * static_cast<double>(i)));
+    }
   h.nodes = static_cast<std::uint32_t>(trie.mask.size());
   h.words = static_cast<std::uint32_t>(words.size());
   std::uint64_t at = sizeof h;

@@ -198,7 +198,8 @@ ChanceSample SampleChance(const Language& language, Direction direction,
 }
 
 ChanceSample SampleVerse(const Language& language, Direction direction, std::uint64_t lines,
-                         std::uint64_t seed, double min_score, std::size_t max_letters) {
+                         std::uint64_t seed, double min_score, std::size_t max_letters,
+                         double break_share) {
   std::vector<double> weights;
   for (unsigned c = 0; c < language.Letters(); ++c)
     weights.push_back(std::exp(direction == Direction::First
@@ -224,7 +225,9 @@ ChanceSample SampleVerse(const Language& language, Direction direction, std::uin
   while (sample.lines < lines) {
     Scanner scanner(language, direction, Keep(sample, direction), options);
     const auto text_lines = static_cast<std::uint64_t>(std::exp(log_length(random)));
-    std::bernoulli_distribution stanza_end(scoring::kVerseBreaks[stanzas(random)]);
+    const std::size_t breaks = stanzas(random);
+    std::bernoulli_distribution stanza_end(break_share > 0 ? break_share
+                                                           : scoring::kVerseBreaks[breaks]);
     std::uint64_t line = 0;
     while (line < text_lines) {
       const char32_t c = language.CodePoint(static_cast<int>(letter(random)));
@@ -270,44 +273,51 @@ Tail FitTail(const ChanceSample& sample, std::size_t places, std::size_t run_cla
   return tail;
 }
 
-std::vector<float> ShortChance(const ChanceSample& sample) {
-  // The short places' letters' scores, the best first.
-  std::vector<double> reading;
+ChanceTable MeasureChance(const ChanceSample& sample, std::size_t run_class) {
+  // The places' points (scores, or letters' scores for the short runs), the
+  // best first.
+  std::vector<double> points;
   for (std::size_t i = 0; i < sample.scores.size(); ++i)
-    if (scoring::RunClass(sample.letters[i]) == 0) reading.push_back(sample.reading[i]);
-  std::sort(reading.rbegin(), reading.rend());
-  if (reading.size() < scoring::kCalibrationPlaces || sample.lines == 0)
-    throw std::runtime_error("chance gives too few short places to measure their chance");
-  // Counted where there are kCalibrationPlaces or more; beyond, the
-  // exponential tail of the best of them (as FitTail fits the scores).
+    if (scoring::RunClass(sample.letters[i]) == run_class)
+      points.push_back(run_class == 0 ? sample.reading[i] : sample.scores[i]);
+  std::sort(points.rbegin(), points.rend());
   const std::size_t places = scoring::kCalibrationPlaces;
-  const double threshold = reading[places - 1];
+  if (points.size() < places || sample.lines == 0)
+    throw std::runtime_error("chance gives too few places to measure their chance");
+  // Counted where there are kCalibrationPlaces or more; beyond, the
+  // maximum-likelihood exponential tail of the best of them: its slope is
+  // one over their mean excess over the lowest.
+  ChanceTable t;
+  t.threshold = points[places - 1];
   double excess = 0;
-  for (std::size_t i = 0; i < places; ++i) excess += reading[i] - threshold;
-  const double slope = excess > 0 ? static_cast<double>(places) / excess : 1.0;
+  for (std::size_t i = 0; i < places; ++i) excess += points[i] - t.threshold;
+  t.slope = excess > 0 ? static_cast<double>(places) / excess : 1.0;
   const double lines = static_cast<double>(sample.lines);
-  std::vector<float> table(kShortPoints);
-  std::size_t count = reading.size();
-  for (std::size_t i = 0; i < kShortPoints; ++i) {
-    const double x = kShortFrom + kShortStep * static_cast<double>(i);
-    while (count > 0 && reading[count - 1] < x) --count;
-    table[i] = static_cast<float>(count >= places ? std::log(static_cast<double>(count) / lines)
-                                                  : std::log(static_cast<double>(places) / lines) -
-                                                        slope * (x - threshold));
+  t.log_rate.resize(kChancePoints);
+  std::size_t count = points.size();
+  for (std::size_t i = 0; i < kChancePoints; ++i) {
+    const double x = kChanceFrom[run_class] + kChanceStep[run_class] * static_cast<double>(i);
+    while (count > 0 && points[count - 1] < x) --count;
+    t.log_rate[i] =
+        static_cast<float>(count >= places ? std::log(static_cast<double>(count) / lines)
+                                           : std::log(static_cast<double>(places) / lines) -
+                                                 t.slope * (x - t.threshold));
   }
-  return table;
+  return t;
 }
 
-void Calibrate(std::string& model, Tail tails[2], std::vector<float> short_chance[2]) {
-  // Chance for the long runs is made-up verse: lines as alike as a poem's,
-  // so that no term of a line's shape tells it from an acrostic, and only
-  // its letters can. In a text less like verse (prose, records) those terms
-  // count against chance, and the rate measured here is an upper bound. Of
-  // the places of 16 million lines, the best 1000 of more than kShortRun
-  // letters are fitted (one in 16,000 lines); the tail carries on from
-  // there to the rates of large corpora. The short runs are judged by
-  // their letters' scores in the same verse (ShortChance).
-  using scoring::kCalibrationLines, scoring::kCalibrationPlaces, scoring::kCalibrationMinScore;
+void Calibrate(std::string& model, ChanceTable tables[2][kRunClasses]) {
+  // Chance is made-up verse: lines as alike as a poem's, so that no term of
+  // a line's shape tells it from an acrostic, and only its letters can. In
+  // a text less like verse (prose, records) those terms count against
+  // chance, and the rate measured here is an upper bound. Of the long
+  // places of 16 million lines, from the best 1000 on (one in 16,000
+  // lines) a tail carries on to the rates of large corpora. The short runs
+  // are judged by their letters' scores, in verse whose runs are held to
+  // four letters and whose stanzas are an acrostic's: as many as chance
+  // gives where no longer run hides a short one, and few lines stand alone
+  // between breaks (each a boundary no run crosses).
+  using scoring::kCalibrationLines, scoring::kCalibrationMinScore;
   using scoring::kShortCalibrationLines;
   std::string error;
   const auto language = Language::FromBytes(model, &error);
@@ -315,22 +325,20 @@ void Calibrate(std::string& model, Tail tails[2], std::vector<float> short_chanc
   auto* header = reinterpret_cast<FileHeader*>(model.data());
   for (int d = 0; d < 2; ++d) {
     const Direction direction = d == 0 ? Direction::First : Direction::Last;
-    const ChanceSample sample = SampleVerse(*language, direction, kCalibrationLines,
-                                            0x6275'6b76'6f70'6c65ull + d, kCalibrationMinScore);
-    tails[d] = FitTail(sample, kCalibrationPlaces, 1);
-    if (tails[d].places < kCalibrationPlaces)
-      throw std::runtime_error("chance gives too few places to measure their tail");
-    // The short runs where no longer run hides them: as many as chance
-    // gives in text where no run of verse's length pays.
-    short_chance[d] = ShortChance(SampleVerse(*language, direction, kShortCalibrationLines,
-                                              0x6275'6b76'7368'6f72ull + d, kCalibrationMinScore,
-                                              scoring::kShortRun));
+    tables[d][1] = MeasureChance(SampleVerse(*language, direction, kCalibrationLines,
+                                             0x6275'6b76'6f70'6c65ull + d, kCalibrationMinScore),
+                                 1);
+    tables[d][0] = MeasureChance(
+        SampleVerse(*language, direction, kShortCalibrationLines, 0x6275'6b76'7368'6f72ull + d,
+                    kCalibrationMinScore, scoring::kShortRun, scoring::kBreakInAcrostic),
+        0);
   }
-  for (int d = 0; d < 2; ++d) {
-    header->tail_log_rate[d] = static_cast<float>(tails[d].log_rate);
-    header->tail_slope[d] = static_cast<float>(tails[d].slope);
-    std::copy(short_chance[d].begin(), short_chance[d].end(), header->short_log_rate[d]);
-  }
+  for (int d = 0; d < 2; ++d)
+    for (std::size_t c = 0; c < kRunClasses; ++c) {
+      std::copy(tables[d][c].log_rate.begin(), tables[d][c].log_rate.end(),
+                header->chance_log_rate[d][c]);
+      header->chance_slope[d][c] = static_cast<float>(tables[d][c].slope);
+    }
 }
 
 }  // namespace bukvoplet::find

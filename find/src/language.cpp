@@ -82,9 +82,9 @@ double Language::ChancePerLine(Direction direction, std::size_t letters, double 
                                double letters_score) const {
   const int d = direction == Direction::First ? 0 : 1;
   const std::size_t c = scoring::RunClass(letters);
-  if (c == 0) return scoring::ChanceOfLetters(header_->short_log_rate[d], letters_score);
-  return scoring::ChanceOfPlace(static_cast<double>(header_->tail_log_rate[d]),
-                                static_cast<double>(header_->tail_slope[d]), score, c);
+  return scoring::ChanceOfPlace(header_->chance_log_rate[d][c],
+                                static_cast<double>(header_->chance_slope[d][c]),
+                                c == 0 ? letters_score : score, c);
 }
 
 float Language::WordCost(const std::vector<std::uint8_t>& letters) const {

@@ -148,13 +148,25 @@ constexpr double kTitleRatio = 3.0;
 constexpr double kExtendPerLetter = 0.25;
 
 // --- Expect ----------------------------------------------------------------
-// Chance places of more than kShortRun letters per line scoring at least
-// `score`: an exponential tail, exp(log_rate - slope * score), measured when
-// the model is built on kCalibrationLines lines of made-up verse per
-// language and direction (places from kCalibrationMinScore on; the tail
-// fitted to the best kCalibrationPlaces by maximum likelihood).
-inline double ChanceOfScore(double log_rate, double slope, double score) {
-  return std::exp(log_rate - slope * score);
+// Chance places per line at least as good as x (a long place's score, a
+// short place's letters' score; below), as FileHeader::chance_log_rate
+// holds it for the run's class: read between its points, and beyond the
+// last along its exponential tail, exp(-slope) a nat. The points are
+// counted on kCalibrationLines lines of made-up verse per language and
+// direction where kCalibrationPlaces places or more are as good (places
+// from kCalibrationMinScore on); beyond, the tail is fitted to the best
+// kCalibrationPlaces by maximum likelihood. (One exponential for all
+// scores, fitted above the best 1000, said 1.7 to 2.7 times as many long
+// places as made-up Russian verse gives at scores 6 to 8.)
+inline double ChanceOfPoint(const float* table, double slope, double x, std::size_t run_class) {
+  const double at = (x - kChanceFrom[run_class]) / kChanceStep[run_class];
+  constexpr double kLast = static_cast<double>(kChancePoints - 1);
+  if (!(at > 0)) return std::exp(table[0]);
+  if (at >= kLast)
+    return std::exp(table[kChancePoints - 1] - slope * (at - kLast) * kChanceStep[run_class]);
+  const auto i = static_cast<std::size_t>(at);
+  const double w = at - static_cast<double>(i);
+  return std::exp((1 - w) * table[i] + w * table[i + 1]);
 }
 
 // The tail differs with a run's length. A short run is one word of a few
@@ -176,7 +188,7 @@ inline double ChanceOfScore(double log_rate, double slope, double score) {
 // of Debian's Russian fortune files, short runs gave 5 places with expect
 // <= 10 where made-up verse said 0.65). How often chance gives a short
 // place whose letters read so well (Found::letters_score) is measured on
-// the same made-up verse (ShortChance), the scanner's own reading of chance
+// the same made-up verse (MeasureChance), the scanner's own reading of chance
 // (the letters of the lines before) and all.
 constexpr std::size_t kShortRun = 4;
 inline std::size_t RunClass(std::size_t letters) { return letters <= kShortRun ? 0 : 1; }
@@ -189,30 +201,14 @@ inline double ShareOfClass(std::size_t run_class) {
   }
   return in / all;
 }
-inline double ChanceOfPlace(double log_rate, double slope, double score, std::size_t run_class) {
-  return ChanceOfScore(log_rate, slope, score) / ShareOfClass(run_class);
-}
-// A short place's: the chance of its letters' score (`table`, as
-// FileHeader::short_log_rate holds it, read between its points), over the
-// short runs' share.
-inline double ChanceOfLetters(const float* table, double letters_score) {
-  const double at = (letters_score - kShortFrom) / kShortStep;
-  double log_rate;
-  if (!(at > 0)) {
-    log_rate = table[0];
-  } else if (at >= static_cast<double>(kShortPoints - 1)) {
-    log_rate = table[kShortPoints - 1];
-  } else {
-    const auto i = static_cast<std::size_t>(at);
-    const double w = at - static_cast<double>(i);
-    log_rate = (1 - w) * table[i] + w * table[i + 1];
-  }
-  return std::exp(log_rate) / ShareOfClass(0);
+inline double ChanceOfPlace(const float* table, double slope, double x, std::size_t run_class) {
+  return ChanceOfPoint(table, slope, x, run_class) / ShareOfClass(run_class);
 }
 
 constexpr std::uint64_t kCalibrationLines = 16'000'000;
 // The short runs' letters are measured on kShortCalibrationLines lines of
-// the same verse, runs of kShortRun letters at most.
+// the same verse, runs of kShortRun letters at most, a stanza break after
+// kBreakInAcrostic of the lines of every text.
 constexpr std::uint64_t kShortCalibrationLines = 4'000'000;
 constexpr std::size_t kCalibrationPlaces = 1000;
 constexpr double kCalibrationMinScore = 4.0;

@@ -34,9 +34,8 @@ int main(int argc, char** argv) try {
   const std::vector<std::string_view> views(texts.begin(), texts.end());
   bukvoplet::find::BuildStats st;
   std::string model = bukvoplet::find::BuildModel(argv[1], dic, aff, views, &st);
-  bukvoplet::find::Tail tails[2];
-  std::vector<float> short_chance[2];
-  bukvoplet::find::Calibrate(model, tails, short_chance);
+  bukvoplet::find::ChanceTable tables[2][bukvoplet::find::kRunClasses];
+  bukvoplet::find::Calibrate(model, tables);
   const std::string tmp = out_path + ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary);
@@ -48,22 +47,19 @@ int main(int argc, char** argv) try {
   std::cerr << "make_language: " << argv[1] << ": " << st.letters << " letters, " << st.forms
             << " dictionary forms, " << st.words << " words, " << st.nodes << " trie nodes, "
             << st.text_words << " words of text, " << model.size() << " bytes\n";
-  using bukvoplet::find::kShortFrom, bukvoplet::find::kShortStep;
-  for (int d = 0; d < 2; ++d) {
-    const char* side = d == 0 ? "first" : "last";
-    std::cerr << "make_language: " << argv[1] << ": " << side
-              << " letters, long runs: by chance exp(" << tails[d].log_rate << " - "
-              << tails[d].slope << " s) places a line scoring s or more (fitted above "
-              << tails[d].threshold << ")\n";
-    std::cerr << "make_language: " << argv[1] << ": " << side
-              << " letters, short runs: by chance, a line's run of three or four reads x nats "
-                 "better than chance:";
-    for (int x = 0; x <= 12; x += 4)
-      std::cerr << " x = " << x << ": "
-                << std::exp(
-                       short_chance[d][static_cast<std::size_t>((x - kShortFrom) / kShortStep)]);
-    std::cerr << "\n";
-  }
+  // Chance places per line as good as a few points of each class.
+  using bukvoplet::find::kChanceFrom, bukvoplet::find::kChanceStep;
+  for (int d = 0; d < 2; ++d)
+    for (std::size_t c = 0; c < bukvoplet::find::kRunClasses; ++c) {
+      std::cerr << "make_language: " << argv[1] << ": " << (d == 0 ? "first" : "last")
+                << " letters, " << (c == 0 ? "short runs, letters' score" : "long runs, score");
+      for (const int x : c == 0 ? std::vector<int>{4, 8, 12, 16} : std::vector<int>{8, 12, 16, 20})
+        std::cerr << " " << x << ": "
+                  << std::exp(tables[d][c].log_rate[static_cast<std::size_t>((x - kChanceFrom[c]) /
+                                                                             kChanceStep[c])]);
+      std::cerr << " places a line; exp(-" << tables[d][c].slope << " a nat) from "
+                << tables[d][c].threshold << "\n";
+    }
   return 0;
 } catch (const std::exception& e) {
   std::cerr << "make_language: " << e.what() << "\n";

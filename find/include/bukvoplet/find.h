@@ -35,11 +35,13 @@ inline constexpr std::size_t kMaxLetters = 32;  // letters of one alphabet, at m
 // Places are compared with chance places of their own length: short runs
 // (one short word) and the rest (src/scoring.h, RunClass).
 inline constexpr std::size_t kRunClasses = 2;
-// A short run is judged by its letters alone (src/scoring.h, "Expect"): the
-// chance of letters that read as well, for kShortPoints scores of letters,
-// from kShortFrom nats in steps of kShortStep.
-inline constexpr std::size_t kShortPoints = 256;
-inline constexpr double kShortFrom = -8.0, kShortStep = 0.125;
+// How often chance gives a place as good, per line searched, is held for
+// each class at kChancePoints points, from kChanceFrom[class] nats in steps
+// of kChanceStep[class]: of the score for the long runs, of the letters'
+// score for the short (src/scoring.h, "Expect").
+inline constexpr std::size_t kChancePoints = 256;
+inline constexpr double kChanceFrom[kRunClasses] = {-8.0, 4.0};
+inline constexpr double kChanceStep[kRunClasses] = {0.125, 0.25};
 
 struct FileHeader {
   char magic[8];
@@ -55,16 +57,13 @@ struct FileHeader {
   std::uint64_t child_offset;           // uint32[nodes]: index of the first child
   std::uint64_t cost_offset;            // float[nodes]: -log P(word), or +inf
   std::uint64_t size;                   // bytes in the whole file
-  // How often chance alone gives a place of more than four letters scoring
-  // at least s, per line of text searched: exp(log_rate - slope * s), for
-  // the first letters [0] and the last [1]. Measured when the model is built
-  // (Calibrate).
-  float tail_log_rate[2];
-  float tail_slope[2];
-  // How often the letters of a run of three or four lines from a line on,
-  // drawn by chance, read as words at least x nats likelier than chance:
-  // log of that, for x = kShortFrom + i * kShortStep.
-  float short_log_rate[2][kShortPoints];
+  // How often chance alone gives a place at least as good, per line of text
+  // searched, for the first letters [0] and the last [1] and each class of
+  // run lengths: log of the places per line at each point, and beyond the
+  // last point an exponential tail of this slope. Measured when the model
+  // is built (Calibrate).
+  float chance_log_rate[2][kRunClasses][kChancePoints];
+  float chance_slope[2][kRunClasses];
 };
 
 // Which letter of each line a run is read from.

@@ -57,10 +57,13 @@ ChanceSample SampleChance(const Language& language, Direction direction,
 
 // The same on made-up verse: letters drawn from the language's letters that
 // start (or end) words, each line starting with a capital, lines alike in
-// length, a stanza break after 15 % of lines; runs of `max_letters` at
-// most, if not 0 (ScanOptions::max_letters).
+// length, a stanza break after 15 % of lines in a third of the texts and
+// after 30 % or 50 % in the others (after `break_share` of them in every
+// text, if not 0); runs of `max_letters` at most, if not 0
+// (ScanOptions::max_letters).
 ChanceSample SampleVerse(const Language& language, Direction direction, std::uint64_t lines,
-                         std::uint64_t seed, double min_score, std::size_t max_letters = 0);
+                         std::uint64_t seed, double min_score, std::size_t max_letters = 0,
+                         double break_share = 0);
 
 // An exponential tail fitted to the best `places` scores of a sample (of
 // its places of one class of lengths, scoring::RunClass, if `run_class` is
@@ -74,17 +77,24 @@ struct Tail {
 inline constexpr std::size_t kAllRuns = static_cast<std::size_t>(-1);
 Tail FitTail(const ChanceSample& sample, std::size_t places, std::size_t run_class = kAllRuns);
 
-// FileHeader::short_log_rate from the short places of a sample: for each
-// point x, log of the short places per line whose letters score at least x
-// (Found::letters_score), counted where the sample holds kCalibrationPlaces
-// or more such places and an exponential tail beyond.
-std::vector<float> ShortChance(const ChanceSample& sample);
+// How often chance gives a place as good, measured on a sample for one
+// class of run lengths: FileHeader::chance_log_rate and chance_slope. The
+// log of the places per line at least as good as each point (scores, or
+// for the short runs letters' scores, Found::letters_score), counted where
+// the sample holds kCalibrationPlaces or more such places, and the
+// exponential tail of the best kCalibrationPlaces beyond: its slope, and
+// the point it is fitted from.
+struct ChanceTable {
+  std::vector<float> log_rate;  // kChancePoints
+  double slope = 1, threshold = 0;
+};
+ChanceTable MeasureChance(const ChanceSample& sample, std::size_t run_class);
 
-// Measures, for both directions, on made-up verse (SampleVerse), the tail
-// of the long runs and the chance of the short runs' letters, and
-// writes them into `model` (the bytes BuildModel gave), and into `tails`
-// and `short_chance`.
-void Calibrate(std::string& model, Tail tails[2], std::vector<float> short_chance[2]);
+// Measures, for both directions and each class of run lengths, how often
+// chance gives a place as good, on made-up verse (SampleVerse; for the
+// short runs, verse whose runs hold four letters at most), and writes it
+// into `model` (the bytes BuildModel gave), and into `tables`.
+void Calibrate(std::string& model, ChanceTable tables[2][kRunClasses]);
 
 }  // namespace bukvoplet::find
 
