@@ -23,16 +23,11 @@
 #include "../src/scoring.h"
 #include "bukvoplet/find.h"
 #include "bukvoplet/find_build.h"
+#include "read_file.h"
+
+using bukvoplet::find::tools::ReadFile;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 constexpr double kExpects[] = {0.05, 0.1, 0.3, 1, 3, 10, 30};
 constexpr double kMinScore = 4.0;

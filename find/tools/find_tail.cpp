@@ -20,18 +20,9 @@
 #include "bukvoplet/acrostic.h"
 #include "bukvoplet/find.h"
 #include "bukvoplet/find_build.h"
+#include "read_file.h"
 
-namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-}  // namespace
+using bukvoplet::find::tools::ReadFile;
 
 int main(int argc, char** argv) try {
   using namespace bukvoplet::find;
