@@ -459,14 +459,6 @@ qsizetype CountLineEnds(const QString& text) {
   return lines;
 }
 
-bool IsLongDocument(const QTextDocument& document) {
-  const qsizetype characters = document.characterCount();
-  if (IsLongText(characters, document.blockCount())) return true;
-  // Fewer characters than lines a long text has: no need to look.
-  if (characters <= kLongLines) return false;
-  return IsLongText(characters, CountLineEnds(document.toRawText()));
-}
-
 bool IsLongText(const QString& text) {
   if (text.size() > kLongCharacters) return true;
   if (text.size() <= std::min(kLongLines, kLongParagraph)) return false;

@@ -46,11 +46,6 @@ bool IsLongText(qsizetype characters, qsizetype lines);
 // The number of line ends in `text`, as GroupLines finds them.
 qsizetype CountLineEnds(const QString& text);
 
-// Whether `document` holds a long text: as IsLongText counts its
-// characters and lines, its paragraphs' line separators (HTML's <br>)
-// counted as line ends too.
-bool IsLongDocument(const QTextDocument& document);
-
 // The lines of `text`, ended as a box's plain text ends them (CR LF, a lone
 // CR or LF, the paragraph separator U+2029, the frame marks U+FDD0 and
 // U+FDD1, the line separator U+2028), as a long text is held in a box:

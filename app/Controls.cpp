@@ -53,6 +53,9 @@ void TBitBtn::keyPressEvent(QKeyEvent* event) {
 
 TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent) {
   new ShapingGuard(document());
+  line_ends_at_most_ = CountLineEnds(document()->toRawText());
+  connect(document(), &QTextDocument::contentsChange, this,
+          [this](int, int, int added) { line_ends_at_most_ += added; });
   connect(this, &QTextEdit::textChanged, this, &TRichEdit::CheckLength);
 }
 
@@ -263,7 +266,16 @@ void TRichEdit::CheckLength() {
   QTimer::singleShot(0, this, [this] {
     check_pending_ = false;
     QTextDocument& text = *document();
-    if (IsLongDocument(text)) {
+    const qsizetype characters = text.characterCount();
+    // The paragraphs' line separators (HTML's <br>) count as line ends
+    // too; they are counted only when the characters added since the last
+    // count could have made the text long.
+    bool long_text = IsLongText(characters, text.blockCount());
+    if (!long_text && IsLongText(characters, std::min(line_ends_at_most_, characters))) {
+      line_ends_at_most_ = CountLineEnds(text.toRawText());
+      long_text = IsLongText(characters, line_ends_at_most_);
+    }
+    if (long_text) {
       long_history_ = true;
       UseLongLayout(true);
       // Paragraphs of many lines (HTML's <br>) grouped, in the last step

@@ -91,6 +91,9 @@ class TRichEdit : public QTextEdit {
   // empty.
   bool long_history_ = false;
   bool check_pending_ = false;
+  // No fewer line ends than the text has: those of the last count, and
+  // every character added since.
+  qsizetype line_ends_at_most_ = 0;
 };
 
 // The result box: plain text, read-only, yet it takes the focus and its text
