@@ -408,14 +408,14 @@ void TAcrosticWindow::ShowAnalysis(std::shared_ptr<const Analysis> analysis) {
 void TAcrosticWindow::ShowLetters() {
   const Analysis* shown = model_->Shown();
   if (!shown) return;
-  const bool place = place_first_ != 0 && places_listed_ && shown->text == places_text_;
+  const bool place = place_first_ != 0 && PlacesListed() && shown->text == places_text_;
   ReplaceBoxText(*Letters,
                  place ? LettersOfLines(*shown, place_first_, place_last_) : shown->letters);
 }
 
 void TAcrosticWindow::SelectPlace() {
   const Analysis* shown = model_->Shown();
-  if (place_first_ == 0 || !places_listed_ || !shown || shown->text != places_text_ ||
+  if (place_first_ == 0 || !PlacesListed() || !shown || shown->text != places_text_ ||
       place_last_ > shown->lines.size()) {
     place_first_ = place_last_ = 0;
     return;
@@ -443,7 +443,10 @@ void TAcrosticWindow::ScrollToLine(std::uint64_t line) {
 }
 
 void TAcrosticWindow::FindHidden() {
-  const QString text = BoxText(*input_->document());
+  // The text the window shows, when it is the box's: shared, not copied,
+  // so that comparing it with the text later is instant.
+  const QString text =
+      Settled() && model_->Shown() ? model_->Shown()->text : BoxText(*input_->document());
   ShowPlacesNote(QString());
   Progress->setValue(0);
   CancelButton->setEnabled(true);
@@ -465,12 +468,9 @@ void TAcrosticWindow::CancelFind() {
   FindButton->setEnabled(true);
 }
 
-bool TAcrosticWindow::Searching() const { return searching_->isRunning(); }
-
 void TAcrosticWindow::ShowPlacesNote(const QString& note) {
   Places->clearSpans();
   Places->setRowCount(0);
-  places_listed_ = false;
   places_text_ = QString();
   if (note.isEmpty()) return;
   Places->setRowCount(1);
@@ -508,7 +508,6 @@ void TAcrosticWindow::PlacesFound(const HiddenPlaces& found) {
         new QTableWidgetItem(QString::number(found.places[std::size_t(row)].expect, 'g', 2)));
   }
   Places->resizeColumnsToContents();
-  places_listed_ = true;
   places_text_ = found.text;
   // The text may have changed while it was searched.
   if (Settled()) CheckPlacesCurrent(model_->Shown()->text);
@@ -516,7 +515,7 @@ void TAcrosticWindow::PlacesFound(const HiddenPlaces& found) {
 }
 
 void TAcrosticWindow::CheckPlacesCurrent(const QString& text) {
-  if (places_listed_ && text != places_text_)
+  if (PlacesListed() && text != places_text_)
     ShowPlacesNote(QStringLiteral("Текст изменился: найдите скрытые снова"));
 }
 

@@ -107,8 +107,6 @@ class TAcrosticWindow final : public QWidget {
   // Whether the work on the text is done: what shows is the input's text
   // as it is now.
   bool Settled() const;
-  // Whether a search is still at work, a cancelled one too.
-  bool Searching() const;
 
  public slots:
   // Works the input's text out again now.
@@ -157,8 +155,8 @@ class TAcrosticWindow final : public QWidget {
   bool stale_ = true;     // the input changed since the last work began
   bool awaited_ = false;  // a work began whose result has not shown
   QFutureWatcher<HiddenPlaces>* searching_;
-  bool places_listed_ = false;  // the list holds places, found in places_text_
-  QString places_text_;
+  QString places_text_;  // the text the places listed were found in; null when none are
+  bool PlacesListed() const { return !places_text_.isNull(); }
   // The lines of the place shown, from 1, or 0 when none is.
   std::uint64_t place_first_ = 0, place_last_ = 0;
   bool selecting_ = false;  // the window itself selects lines

@@ -34,12 +34,10 @@ bool EndsLine(char16_t c) {
   return std::find(std::begin(kLineEnds), std::end(kLineEnds), c) != std::end(kLineEnds);
 }
 
-// Qt wraps a line at word boundaries in time that grows with the square of
-// its longest word: before every wrap it looks ahead for the word's end. A
-// run of initials from a whole book is one word of hundreds of thousands of
-// characters, and would take many seconds to show. Words this long break
-// anywhere in any case, so a text holding one is wrapped anywhere.
-constexpr qsizetype kLongWord = 1000;
+// A run of initials from a whole book is one word of hundreds of thousands
+// of characters, and would take many seconds to show. Words this long break
+// anywhere in any case, so a text holding one (kLongWord) is wrapped
+// anywhere.
 
 bool HasLongWord(const QString& text) {
   qsizetype run = 0;
@@ -472,11 +470,7 @@ void GroupParagraphs(QTextDocument& document, int from, int to) {
   // separator's place, so the places after it stay. A paragraph broken
   // keeps its direction in each of its parts, as its first strong
   // character gave it, whatever the first strong character of each part.
-  struct Break {
-    int at;
-    Qt::LayoutDirection direction;
-  };
-  std::vector<Break> ends;
+  std::vector<int> ends;  // where a line separator becomes a paragraph end
   std::vector<std::pair<int, Qt::LayoutDirection>> broken;  // a paragraph's start
   for (QTextBlock b = document.findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
     // A list's item broken would make items of its own, each with a bullet
@@ -493,7 +487,7 @@ void GroupParagraphs(QTextDocument& document, int from, int to) {
         if (c.unicode() != 0x2028) {
           ++size;
         } else if (++lines >= kGroupLines || size >= kGroupCharacters) {
-          ends.push_back({at, direction});
+          ends.push_back(at);
           lines = 0;
           size = 0;
         }
@@ -512,9 +506,9 @@ void GroupParagraphs(QTextDocument& document, int from, int to) {
     format.setLayoutDirection(direction);
     cursor.mergeBlockFormat(format);
   }
-  for (const Break& end : ends) {
-    cursor.setPosition(end.at);
-    cursor.setPosition(end.at + 1, QTextCursor::KeepAnchor);
+  for (const int end : ends) {
+    cursor.setPosition(end);
+    cursor.setPosition(end + 1, QTextCursor::KeepAnchor);
     const QTextBlockFormat format = cursor.blockFormat();
     const QTextCharFormat characters = cursor.charFormat();
     cursor.insertBlock(format, characters);

@@ -35,6 +35,11 @@ QString SelectedText(const QTextCursor& cursor);
 // raw text.
 QString ApplyView(TextView view, const QTextDocument& document);
 
+// A word longer than this many code units is long: Qt wraps a line at word
+// boundaries in time that grows with the square of its longest word (before
+// every wrap it looks ahead for the word's end).
+inline constexpr qsizetype kLongWord = 1000;
+
 // Whether a box takes `text` as a long text. Qt's text document holds each
 // paragraph as a node of its own, and its rich-text layout lays out every
 // line: a million short lines cost many seconds either way. A long text is

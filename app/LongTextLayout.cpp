@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "LongTextLayout.h"
 
+#include "BoxText.h"
+
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
@@ -22,10 +24,6 @@ namespace {
 
 // The width a line is given when lines do not wrap.
 constexpr qreal kUnwrapped = 1e9;
-
-// A word longer than this many code units is long: Qt's wrapping at word
-// boundaries takes time that grows with its square.
-constexpr int kLongWord = 1000;
 
 // The runs [start, end) of `block`'s text, in code units from its start,
 // that hold over kLongWord code units and no place to break a line at
