@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -103,6 +104,25 @@ const char kProse[] =
     "Отец читал газету у окна.\n"
     "Кошка спала на тёплой печи.\n"
     "Завтра снова пойдём к реке.\n";
+
+// A poem whose last letters spell ВЕРХОВСКОМУ ВИВАТ (A. Alving, 1929).
+const char kVivat[] =
+    "Юлою жизнь юлит в чаду своих повторов.\n"
+    "Рассеянно бредя, ты проглядел ее;\n"
+    "И слушал тишину, и слушал в поле вечер,\n"
+    "Юдоль тоски земной переплавляя в стих,\n"
+    "Не требуя наград, шагая неустанно – ,\n"
+    "И в тридцати годах спокойных чистых слов\n"
+    "Каким зерном нагруз твой полновесный колос!\n"
+    "Ах: что нам пожелать поэту в этот срок?\n"
+    "Немного радости да отдыха немного...\n"
+    "Да чтобы Муза та, которой он ведом,\n"
+    "Ревниво сторожа его скупую славу,\n"
+    "Опередив других, не уступая прав,\n"
+    "Верна, как и всегда, к нему стремила длани\n"
+    "И, скромный юбилей приветствием почтив,\n"
+    "Чтоб с нами здесь она, ликуя, возгласила:\n"
+    "Ура! – Верховскому, – ура! ура! виват!\n";
 
 // The first letter of each word of the prose, in turn: initials as running
 // text has them, for lines made up around a hidden name.
@@ -355,25 +375,7 @@ TEST(FindScore, LongWordsAndWholeNamesBeatShortOnes) {
 }
 
 TEST(FindScore, ReadsTheLastLettersToo) {
-  // A poem whose last letters spell ВЕРХОВСКОМУ ВИВАТ (A. Alving, 1929).
-  const std::string text =
-      "Юлою жизнь юлит в чаду своих повторов.\n"
-      "Рассеянно бредя, ты проглядел ее;\n"
-      "И слушал тишину, и слушал в поле вечер,\n"
-      "Юдоль тоски земной переплавляя в стих,\n"
-      "Не требуя наград, шагая неустанно – ,\n"
-      "И в тридцати годах спокойных чистых слов\n"
-      "Каким зерном нагруз твой полновесный колос!\n"
-      "Ах: что нам пожелать поэту в этот срок?\n"
-      "Немного радости да отдыха немного...\n"
-      "Да чтобы Муза та, которой он ведом,\n"
-      "Ревниво сторожа его скупую славу,\n"
-      "Опередив других, не уступая прав,\n"
-      "Верна, как и всегда, к нему стремила длани\n"
-      "И, скромный юбилей приветствием почтив,\n"
-      "Чтоб с нами здесь она, ликуя, возгласила:\n"
-      "Ура! – Верховскому, – ура! ура! виват!\n";
-  const auto found = Scan(text, "ru", Direction::Last);
+  const auto found = Scan(kVivat, "ru", Direction::Last);
   ASSERT_FALSE(found.empty());
   EXPECT_EQ(found.front().direction, Direction::Last);
   EXPECT_EQ(found.front().letters, "верховскомувиват");
@@ -978,4 +980,79 @@ TEST(FindScore, RhymedLinesAreLikelierAnAcrosticsThanProse) {
   const double with_rhymes = score(rhymed), without = score(prose);
   EXPECT_GT(without, 0.0);
   EXPECT_GT(with_rhymes, without + 3);
+}
+
+namespace {
+
+// The places of `found` read in `direction`, each as its lines, letters,
+// score and expect, in the order found.
+std::vector<std::string> PlacesOf(const std::vector<Found>& found, Direction direction) {
+  std::vector<std::string> out;
+  for (const Found& f : found)
+    if (f.direction == direction) {
+      char figures[96];
+      std::snprintf(figures, sizeof figures, " %a %a %a", f.score, f.letters_score,
+                    f.expect_per_line);
+      out.push_back(std::to_string(f.first_line) + "-" + std::to_string(f.last_line) + " " +
+                    f.letters + " " + f.words + figures);
+    }
+  return out;
+}
+
+}  // namespace
+
+TEST(FindScore, AScannerOfOneDirectionFindsWhatBothFindThere) {
+  const std::string text = std::string(kProse) + "\n" + kBerner + "\n" + kVivat;
+  const std::vector<const Language*> languages = {&Model("ru"), &Model("en")};
+  bukvoplet::find::ScanOptions options;
+  options.min_score = 0;  // places in both directions
+  auto scan = [&](const std::vector<Direction>& directions) {
+    std::vector<Found> found;
+    bukvoplet::find::TextScanner scanner(
+        languages, [&](Found&& f) { found.push_back(std::move(f)); }, options, directions);
+    for (const auto& l : bukvoplet::ReadLineLetters(text))
+      scanner.Add({l.line,
+                   l.first,
+                   l.last,
+                   {l.marked, l.letters, l.blank_before, l.indent},
+                   l.first_read,
+                   l.last_read});
+    scanner.Finish();
+    return found;
+  };
+  const std::vector<Found> both = scan({Direction::First, Direction::Last});
+  const std::vector<Found> first = scan({Direction::First}), last = scan({Direction::Last});
+  ASSERT_FALSE(PlacesOf(both, Direction::First).empty());
+  ASSERT_FALSE(PlacesOf(both, Direction::Last).empty());
+  EXPECT_EQ(PlacesOf(first, Direction::Last).size(), 0u);
+  EXPECT_EQ(PlacesOf(last, Direction::First).size(), 0u);
+  EXPECT_EQ(PlacesOf(first, Direction::First), PlacesOf(both, Direction::First));
+  EXPECT_EQ(PlacesOf(last, Direction::Last), PlacesOf(both, Direction::Last));
+}
+
+TEST(FindExpect, BothDirectionsFromOneReadingAreEachDirectionsSample) {
+  const std::string text = std::string(kProse) + "\n" + kBerner + "\n" + kVivat;
+  const std::string other = std::string(kVivat) + "\n" + kProse + "\n" + kBerner;
+  const std::vector<std::string_view> texts = {text, other};
+  const auto both = bukvoplet::find::SampleBothDirections(Model("ru"), texts, 0.0, 3);
+  for (int d = 0; d < 2; ++d) {
+    const Direction direction = d == 0 ? Direction::First : Direction::Last;
+    const auto alone = bukvoplet::find::SampleChance(
+        Model("ru"), direction, texts, bukvoplet::find::ChanceText::AsItIs, 1, 0, 0.0, 3);
+    const auto& sample = both[static_cast<std::size_t>(d)];
+    EXPECT_FALSE(sample.scores.empty());
+    EXPECT_EQ(sample.scores, alone.scores);
+    EXPECT_EQ(sample.letters, alone.letters);
+    EXPECT_EQ(sample.reading, alone.reading);
+    EXPECT_EQ(sample.expect, alone.expect);
+    EXPECT_EQ(sample.lines, alone.lines);
+    ASSERT_EQ(sample.best.size(), alone.best.size());
+    std::vector<Found> best, alone_best;
+    for (std::size_t i = 0; i < sample.best.size(); ++i) {
+      best.push_back(sample.best[i].found);
+      alone_best.push_back(alone.best[i].found);
+      EXPECT_EQ(sample.best[i].text, alone.best[i].text);
+    }
+    EXPECT_EQ(PlacesOf(best, direction), PlacesOf(alone_best, direction));
+  }
 }

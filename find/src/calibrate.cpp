@@ -5,6 +5,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -53,12 +54,9 @@ std::size_t CodePoints(std::string_view s) {
   return n;
 }
 
-// Keeps the score and length of each place read in `direction`, and the
-// best places whole.
-Scanner::Sink Keep(ChanceSample& sample, Direction direction, unsigned round = 0,
-                   std::size_t text = 0) {
-  return [&sample, direction, round, text](Found&& f) {
-    if (f.direction != direction) return;
+// Keeps the score and length of each place, and the best places whole.
+Scanner::Sink Keep(ChanceSample& sample, unsigned round = 0, std::size_t text = 0) {
+  return [&sample, round, text](Found&& f) {
     sample.scores.push_back(f.score);
     sample.letters.push_back(static_cast<std::uint32_t>(CodePoints(f.letters)));
     sample.reading.push_back(f.letters_score);
@@ -106,6 +104,31 @@ bool Capital(std::string_view letter) {
   return unicode::IsCapital(static_cast<char32_t>(c));
 }
 
+// Each text as it is, read once for the samples given: the places read
+// down the first letters go to samples[0], those down the last to
+// samples[1], and a direction without a sample is not searched.
+void SampleAsItIs(const Language& language, const std::vector<TextLines>& read,
+                  const ScanOptions& options, std::array<ChanceSample*, 2> samples) {
+  const std::vector<const Language*> languages{&language};
+  std::vector<Direction> directions;
+  if (samples[0] != nullptr) directions.push_back(Direction::First);
+  if (samples[1] != nullptr) directions.push_back(Direction::Last);
+  for (std::size_t k = 0; k < read.size(); ++k) {
+    const TextLines& t = read[k];
+    Scanner::Sink keep[2];
+    for (int d = 0; d < 2; ++d)
+      if (samples[d] != nullptr) keep[d] = Keep(*samples[d], 0, k);
+    TextScanner scanner(
+        languages,
+        [&keep](Found&& f) { keep[f.direction == Direction::First ? 0 : 1](std::move(f)); },
+        options, directions);
+    for (const OwnedLineLetter& l : t.lines) scanner.Add(LineOf(l));
+    scanner.Finish();
+    for (ChanceSample* sample : samples)
+      if (sample != nullptr) sample->lines += t.count;
+  }
+}
+
 }  // namespace
 
 ChanceSample SampleChance(const Language& language, Direction direction,
@@ -122,13 +145,7 @@ ChanceSample SampleChance(const Language& language, Direction direction,
   const std::vector<const Language*> languages{&language};
   const bool first = direction == Direction::First;
   if (how == ChanceText::AsItIs) {
-    for (std::size_t k = 0; k < read.size(); ++k) {
-      const TextLines& t = read[k];
-      TextScanner scanner(languages, Keep(sample, direction, 0, k), options);
-      for (const OwnedLineLetter& l : t.lines) scanner.Add(LineOf(l));
-      scanner.Finish();
-      sample.lines += t.count;
-    }
+    SampleAsItIs(language, read, options, {first ? &sample : nullptr, first ? nullptr : &sample});
     return sample;
   }
   if (how == ChanceText::LinesShuffled) {
@@ -145,7 +162,7 @@ ChanceSample SampleChance(const Language& language, Direction direction,
     }
     for (unsigned round = 0; round < rounds; ++round) {
       std::shuffle(lines.begin(), lines.end(), random);
-      TextScanner scanner(languages, Keep(sample, direction, round), options);
+      TextScanner scanner(languages, Keep(sample, round), options, {direction});
       for (std::size_t i = 0; i < lines.size(); ++i)
         if (lines[i] != nullptr) {
           Line line = LineOf(*lines[i]);
@@ -182,7 +199,7 @@ ChanceSample SampleChance(const Language& language, Direction direction,
           drawn[i] = Utf8(Capital(first ? t.lines[i].first : t.lines[i].last) ? FoldUpper(c) : c);
         }
       }
-      TextScanner scanner(languages, Keep(sample, direction, round, k), options);
+      TextScanner scanner(languages, Keep(sample, round, k), options, {direction});
       for (std::size_t i = 0; i < t.lines.size(); ++i) {
         Line line = LineOf(t.lines[i]);
         if (!drawn[i].empty()) {
@@ -195,6 +212,19 @@ ChanceSample SampleChance(const Language& language, Direction direction,
       sample.lines += t.count;
     }
   return sample;
+}
+
+std::array<ChanceSample, 2> SampleBothDirections(const Language& language,
+                                                 const std::vector<std::string_view>& texts,
+                                                 double min_score, std::size_t keep_best) {
+  std::vector<TextLines> read;
+  for (std::string_view text : texts) read.push_back(LinesOf(text));
+  std::array<ChanceSample, 2> samples;
+  for (ChanceSample& sample : samples) sample.keep_best = keep_best;
+  ScanOptions options;
+  options.min_score = min_score;
+  SampleAsItIs(language, read, options, {&samples[0], &samples[1]});
+  return samples;
 }
 
 ChanceSample SampleVerse(const Language& language, Direction direction, std::uint64_t lines,
@@ -223,7 +253,7 @@ ChanceSample SampleVerse(const Language& language, Direction direction, std::uin
   options.min_score = min_score;
   options.max_letters = max_letters;
   while (sample.lines < lines) {
-    Scanner scanner(language, direction, Keep(sample, direction), options);
+    Scanner scanner(language, direction, Keep(sample), options);
     const auto text_lines = static_cast<std::uint64_t>(std::exp(log_length(random)));
     const std::size_t breaks = stanzas(random);
     std::bernoulli_distribution stanza_end(break_share > 0 ? break_share

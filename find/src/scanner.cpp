@@ -644,12 +644,12 @@ char32_t FoldedFirst(std::string_view letter) {
 }  // namespace
 
 TextScanner::TextScanner(const std::vector<const Language*>& languages, Sink sink,
-                         ScanOptions options)
+                         ScanOptions options, const std::vector<Direction>& directions)
     : impl_(std::make_unique<Impl>()) {
   // Each scanner gets its own copy of the sink: they are called one after
   // the other, never at once.
   for (const Language* language : languages)
-    for (const Direction direction : {Direction::First, Direction::Last})
+    for (const Direction direction : directions)
       impl_->scanners.push_back(
           std::make_unique<Scanner::Impl>(*language, direction, impl_->lines, sink, options));
 }

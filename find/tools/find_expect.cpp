@@ -46,10 +46,10 @@ int main(int argc, char** argv) try {
   std::vector<std::size_t> found(kX * 2 * kRunClasses, 0), censored(kX * 2, 0);
   for (int i = 2; i < argc; ++i) {
     const std::string text = ReadFile(argv[i]);
+    const auto samples = SampleBothDirections(*language, {text}, kMinScore);
     for (int d = 0; d < 2; ++d) {
       const Direction direction = d == 0 ? Direction::First : Direction::Last;
-      const ChanceSample sample =
-          SampleChance(*language, direction, {text}, ChanceText::AsItIs, 1, 0, kMinScore, 0);
+      const ChanceSample& sample = samples[static_cast<std::size_t>(d)];
       // Both directions are searched: each place's expect is its rate per
       // line times the lines, twice.
       const double searched = 2.0 * static_cast<double>(sample.lines);

@@ -210,16 +210,18 @@ struct Line {
   std::string_view first_read, last_read;
 };
 
-// Searches one text in both directions for each language given: a Scanner
-// for each, all reading one copy of the lines' letters. It tells the
-// scanners where lines rhyme (LineShape::rhyme), from their last letters. Its memory is
-// bounded by a constant, however long the text, its lines or its letters.
+// Searches one text in the directions given (both unless said) for each
+// language given: a Scanner for each, all reading one copy of the lines'
+// letters. It tells the scanners where lines rhyme (LineShape::rhyme), from
+// their last letters. Its memory is bounded by a constant, however long the
+// text, its lines or its letters.
 class TextScanner {
  public:
   using Sink = Scanner::Sink;
 
   // `sink` gets each place once, as a Scanner gives it.
-  TextScanner(const std::vector<const Language*>& languages, Sink sink, ScanOptions options = {});
+  TextScanner(const std::vector<const Language*>& languages, Sink sink, ScanOptions options = {},
+              const std::vector<Direction>& directions = {Direction::First, Direction::Last});
   ~TextScanner();
   TextScanner(TextScanner&&) noexcept;
   TextScanner& operator=(TextScanner&&) noexcept;

@@ -4,6 +4,7 @@
 #ifndef BUKVOPLET_FIND_BUILD_H
 #define BUKVOPLET_FIND_BUILD_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,6 +55,12 @@ ChanceSample SampleChance(const Language& language, Direction direction,
                           const std::vector<std::string_view>& texts, ChanceText how,
                           unsigned rounds, std::uint64_t seed, double min_score,
                           std::size_t keep_best = 0);
+// SampleChance of `texts` as they are (ChanceText::AsItIs) in both
+// directions, each text read once: [0] down the first letters, [1] down
+// the last.
+std::array<ChanceSample, 2> SampleBothDirections(const Language& language,
+                                                 const std::vector<std::string_view>& texts,
+                                                 double min_score, std::size_t keep_best = 0);
 
 // The same on made-up verse: letters drawn from the language's letters that
 // start (or end) words, each line starting with a capital, lines alike in
