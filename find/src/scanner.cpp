@@ -252,7 +252,7 @@ class Scanner::Impl {
     const std::uint64_t breaks = BreaksBefore(i);
     s.gap_before = breaks >= 1;
     // A poem's boundary: no run crosses it.
-    s.hard_before = breaks >= kBoundaryBreaks || (s.gap.lines > 0 && !s.gap.blank) ||
+    s.hard_before = breaks >= kBoundaryBreaks ||
                     (breaks >= 1 && (Alone(i) || Alone(i - 1) || Title(i - 1) || Signs(i - 1))) ||
                     Signs(i);
     const std::size_t letters_before = i > 0 ? At(i - 1).shape.letters : 0;

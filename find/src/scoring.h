@@ -118,20 +118,9 @@ inline std::uint64_t Spacing(const Gap& before, const Gap& gap, const Gap& after
   return told ? 1 : 0;
 }
 
-// How many breaks a gap is: its blank lines beyond the text's spacing, two
-// of them to a break where the text is double-spaced (a stanza break there
-// is one blank line more, or two); a separator is always at least one.
-inline std::uint64_t Breaks(const Gap& before, const Gap& gap, const Gap& after) {
-  if (gap.edge) return 2;
-  if (gap.lines == 0) return 0;
-  const std::uint64_t spacing = Spacing(before, gap, after);
-  const std::uint64_t beyond = gap.lines / (spacing + 1);
-  return gap.blank ? beyond : (beyond > 1 ? beyond : 1);
-}
-
-// A run never crosses a poem's boundary: a gap of two breaks or more; a
-// gap that holds a separator ("%", "* * *": two pieces); a break on either
-// side of a line that stands alone between two breaks (a
+// A run never crosses a poem's boundary: a gap of two breaks or more, as
+// a gap that holds a separator always is ("%", "* * *": two pieces); a
+// break on either side of a line that stands alone between two breaks (a
 // title, a heading, a one-line record); a break after a title, a line with
 // less than 1/kTitleRatio of the letters of the line after the break and
 // of the line before it (if any in its block); a signature, a line marked
@@ -141,6 +130,18 @@ inline std::uint64_t Breaks(const Gap& before, const Gap& gap, const Gap& after)
 // at an edge, and the signature is none of theirs.
 constexpr std::uint64_t kBoundaryBreaks = 2;
 constexpr double kTitleRatio = 3.0;
+
+// How many breaks a gap is: its blank lines beyond the text's spacing, two
+// of them to a break where the text is double-spaced (a stanza break there
+// is one blank line more, or two); a separator is a boundary however few
+// lines it holds.
+inline std::uint64_t Breaks(const Gap& before, const Gap& gap, const Gap& after) {
+  if (gap.edge) return 2;
+  if (gap.lines == 0) return 0;
+  const std::uint64_t spacing = Spacing(before, gap, after);
+  const std::uint64_t beyond = gap.lines / (spacing + 1);
+  return gap.blank || beyond > kBoundaryBreaks ? beyond : kBoundaryBreaks;
+}
 
 // A run that takes in more lines than an overlapping place, at its start
 // or its end, is the better place only if each letter it adds adds this
