@@ -129,6 +129,23 @@ void SampleAsItIs(const Language& language, const std::vector<TextLines>& read,
   }
 }
 
+// The maximum-likelihood exponential tail of the best `places` of `points`
+// (sorted, the best first), in `lines` lines: over the lowest of them, its
+// slope is one over their mean excess over it (1 if they are all alike).
+Tail TailOf(const std::vector<double>& points, std::size_t places, std::uint64_t lines) {
+  Tail tail;
+  tail.places = places;
+  tail.threshold = points[places - 1];
+  double excess = 0;
+  for (std::size_t i = 0; i < places; ++i) excess += points[i] - tail.threshold;
+  if (excess > 0) {
+    tail.slope = static_cast<double>(places) / excess;
+    tail.log_rate = std::log(static_cast<double>(places) / static_cast<double>(lines)) +
+                    tail.slope * tail.threshold;
+  }
+  return tail;
+}
+
 }  // namespace
 
 ChanceSample SampleChance(const Language& language, Direction direction,
@@ -285,22 +302,15 @@ ChanceSample SampleVerse(const Language& language, Direction direction, std::uin
 Tail FitTail(const ChanceSample& sample, std::size_t places, std::size_t run_class) {
   std::vector<double> scores;
   for (std::size_t i = 0; i < sample.scores.size(); ++i)
-    if (run_class == kAllRuns || scoring::RunClass(sample.letters[i]) == run_class)
-      scores.push_back(sample.scores[i]);
+    if (scoring::RunClass(sample.letters[i]) == run_class) scores.push_back(sample.scores[i]);
   std::sort(scores.rbegin(), scores.rend());
-  Tail tail;
-  tail.places = std::min(places, scores.size());
-  if (tail.places < 2 || sample.lines == 0) return tail;
-  // The maximum-likelihood exponential over the threshold: its slope is one
-  // over the mean excess.
-  tail.threshold = scores[tail.places - 1];
-  double excess = 0;
-  for (std::size_t i = 0; i < tail.places; ++i) excess += scores[i] - tail.threshold;
-  if (excess <= 0) return tail;
-  tail.slope = static_cast<double>(tail.places) / excess;
-  tail.log_rate = std::log(static_cast<double>(tail.places) / static_cast<double>(sample.lines)) +
-                  tail.slope * tail.threshold;
-  return tail;
+  const std::size_t best = std::min(places, scores.size());
+  if (best < 2 || sample.lines == 0) {
+    Tail tail;
+    tail.places = best;
+    return tail;
+  }
+  return TailOf(scores, best, sample.lines);
 }
 
 ChanceTable MeasureChance(const ChanceSample& sample, std::size_t run_class) {
@@ -314,14 +324,12 @@ ChanceTable MeasureChance(const ChanceSample& sample, std::size_t run_class) {
   const std::size_t places = scoring::kCalibrationPlaces;
   if (points.size() < places || sample.lines == 0)
     throw std::runtime_error("chance gives too few places to measure their chance");
-  // Counted where there are kCalibrationPlaces or more; beyond, the
-  // maximum-likelihood exponential tail of the best of them: its slope is
-  // one over their mean excess over the lowest.
+  // Counted where there are kCalibrationPlaces or more; beyond, the tail
+  // fitted to the best of them (TailOf).
   ChanceTable t;
-  t.threshold = points[places - 1];
-  double excess = 0;
-  for (std::size_t i = 0; i < places; ++i) excess += points[i] - t.threshold;
-  t.slope = excess > 0 ? static_cast<double>(places) / excess : 1.0;
+  const Tail tail = TailOf(points, places, sample.lines);
+  t.threshold = tail.threshold;
+  t.slope = tail.slope;
   const double lines = static_cast<double>(sample.lines);
   t.log_rate.resize(kChancePoints);
   std::size_t count = points.size();

@@ -72,17 +72,15 @@ ChanceSample SampleVerse(const Language& language, Direction direction, std::uin
                          std::uint64_t seed, double min_score, std::size_t max_letters = 0,
                          double break_share = 0);
 
-// An exponential tail fitted to the best `places` scores of a sample (of
-// its places of one class of lengths, scoring::RunClass, if `run_class` is
-// not kAllRuns): chance gives exp(log_rate - slope * s) such places scoring
-// at least s per line, for s from `threshold` on (the lowest of those
-// scores).
+// An exponential tail fitted to the best `places` scores of a sample's
+// places of one class of lengths (scoring::RunClass): chance gives
+// exp(log_rate - slope * s) such places scoring at least s per line, for s
+// from `threshold` on (the lowest of those scores).
 struct Tail {
   double log_rate = 0, slope = 1, threshold = 0;
   std::size_t places = 0;
 };
-inline constexpr std::size_t kAllRuns = static_cast<std::size_t>(-1);
-Tail FitTail(const ChanceSample& sample, std::size_t places, std::size_t run_class = kAllRuns);
+Tail FitTail(const ChanceSample& sample, std::size_t places, std::size_t run_class);
 
 // How often chance gives a place as good, measured on a sample for one
 // class of run lengths: FileHeader::chance_log_rate and chance_slope. The
