@@ -967,13 +967,7 @@ TEST(FindScore, RhymedLinesAreLikelierAnAcrosticsThanProse) {
     bukvoplet::find::TextScanner scanner({&Model("ru")}, [&](Found&& f) {
       if (f.direction == Direction::First && f.letters == "НИКОЛАЮБЕРНЕРУ") best = f.score;
     });
-    for (const auto& l : bukvoplet::ReadLineLetters(text))
-      scanner.Add({l.line,
-                   l.first,
-                   l.last,
-                   {l.marked, l.letters, l.blank_before, l.indent},
-                   l.first_read,
-                   l.last_read});
+    for (const auto& l : bukvoplet::ReadLineLetters(text)) scanner.Add(bukvoplet::find::LineOf(l));
     scanner.Finish();
     return best;
   };
@@ -1010,13 +1004,7 @@ TEST(FindScore, AScannerOfOneDirectionFindsWhatBothFindThere) {
     std::vector<Found> found;
     bukvoplet::find::TextScanner scanner(
         languages, [&](Found&& f) { found.push_back(std::move(f)); }, options, directions);
-    for (const auto& l : bukvoplet::ReadLineLetters(text))
-      scanner.Add({l.line,
-                   l.first,
-                   l.last,
-                   {l.marked, l.letters, l.blank_before, l.indent},
-                   l.first_read,
-                   l.last_read});
+    for (const auto& l : bukvoplet::ReadLineLetters(text)) scanner.Add(bukvoplet::find::LineOf(l));
     scanner.Finish();
     return found;
   };

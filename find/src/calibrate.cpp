@@ -2,8 +2,6 @@
 // How good a place chance alone makes: the scanner run over text whose
 // lines are shuffled, so that no line follows another for a reason, and an
 // exponential tail fitted to the scores of the places it finds there.
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -19,6 +17,7 @@
 #include "bukvoplet/find.h"
 #include "bukvoplet/find_build.h"
 #include "bukvoplet/unicode.h"
+#include "code_points.h"
 #include "scoring.h"
 
 namespace bukvoplet::find {
@@ -39,11 +38,6 @@ TextLines LinesOf(std::string_view text) {
   // A lone CR is counted as a line by the reader, not here.
   std::erase_if(t.lines, [&](const OwnedLineLetter& l) { return l.line > t.count; });
   return t;
-}
-
-Line LineOf(const OwnedLineLetter& l) {
-  return {l.line,       l.first,    l.last, {l.marked, l.letters, l.blank_before, l.indent},
-          l.first_read, l.last_read};
 }
 
 // The letters of a place, which holds one code point a letter but for
@@ -82,26 +76,8 @@ char32_t FoldUpper(char32_t c) {
 }
 
 std::string Utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
-bool Capital(std::string_view letter) {
-  utf8proc_int32_t c = -1;
-  if (letter.empty() || utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(letter.data()),
-                                         static_cast<utf8proc_ssize_t>(letter.size()), &c) <= 0)
-    return false;
-  return unicode::IsCapital(static_cast<char32_t>(c));
+  char bytes[4];
+  return std::string(bytes, EncodeUtf8(c, bytes));
 }
 
 // Each text as it is, read once for the samples given: the places read
@@ -213,7 +189,8 @@ ChanceSample SampleChance(const Language& language, Direction direction,
           // A letter of another alphabet stays: it ends a run, as in the text.
           if (language.LetterOf(first ? t.lines[i].first_read : t.lines[i].last_read) < 0) continue;
           const char32_t c = language.CodePoint(pool[random() % pool.size()]);
-          drawn[i] = Utf8(Capital(first ? t.lines[i].first : t.lines[i].last) ? FoldUpper(c) : c);
+          drawn[i] = Utf8(
+              StartsWithCapital(first ? t.lines[i].first : t.lines[i].last) ? FoldUpper(c) : c);
         }
       }
       TextScanner scanner(languages, Keep(sample, round, k), options, {direction});
@@ -280,13 +257,7 @@ ChanceSample SampleVerse(const Language& language, Direction direction, std::uin
       const char32_t c = language.CodePoint(static_cast<int>(letter(random)));
       const char32_t written = direction == Direction::First && c < 0x500 ? FoldUpper(c) : c;
       char bytes[4];
-      std::size_t n = 0;
-      if (written < 0x80) {
-        bytes[n++] = static_cast<char>(written);
-      } else {
-        bytes[n++] = static_cast<char>(0xC0 | (written >> 6));
-        bytes[n++] = static_cast<char>(0x80 | (written & 0x3F));
-      }
+      const std::size_t n = EncodeUtf8(written, bytes);
       LineShape shape{false, length(random), true};
       if (direction == Direction::First)
         shape.rhyme = rhymes(random) ? LineShape::Rhyme::Yes : LineShape::Rhyme::No;

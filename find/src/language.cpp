@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include <utf8proc.h>
-
 #include <cmath>
 #include <cstring>
 
 #include "bukvoplet/find.h"
 #include "bukvoplet/unicode.h"
+#include "code_points.h"
 #include "scoring.h"
 
 namespace bukvoplet::find {
@@ -70,12 +69,8 @@ int Language::LetterOfCodePoint(char32_t c) const {
 }
 
 int Language::LetterOf(std::string_view bytes) const {
-  utf8proc_int32_t c = -1;
-  if (bytes.empty()) return -1;
-  if (utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(bytes.data()),
-                       static_cast<utf8proc_ssize_t>(bytes.size()), &c) <= 0)
-    return -1;
-  return LetterOfCodePoint(static_cast<char32_t>(c));
+  const std::int32_t c = FirstCodePoint(bytes);
+  return c < 0 ? -1 : LetterOfCodePoint(static_cast<char32_t>(c));
 }
 
 double Language::ChancePerLine(Direction direction, std::size_t letters, double score,

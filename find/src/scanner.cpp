@@ -16,6 +16,7 @@
 
 #include "bukvoplet/find.h"
 #include "bukvoplet/unicode.h"
+#include "code_points.h"
 #include "scoring.h"
 
 namespace bukvoplet::find {
@@ -60,14 +61,6 @@ std::uint64_t Units(double nats) {
 }
 double Nats(std::uint64_t from, std::uint64_t to) {
   return std::ldexp(static_cast<double>(static_cast<std::int64_t>(to - from)), -32);
-}
-
-bool StartsWithCapital(std::string_view s) {
-  utf8proc_int32_t c = -1;
-  if (s.empty() || utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
-                                    static_cast<utf8proc_ssize_t>(s.size()), &c) <= 0)
-    return false;
-  return unicode::IsCapital(static_cast<char32_t>(c));
 }
 
 }  // namespace
@@ -634,11 +627,8 @@ namespace {
 
 // The first code point of a letter, folded (0 for none).
 char32_t FoldedFirst(std::string_view letter) {
-  utf8proc_int32_t c = -1;
-  if (letter.empty() || utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(letter.data()),
-                                         static_cast<utf8proc_ssize_t>(letter.size()), &c) <= 0)
-    return 0;
-  return unicode::FoldLetter(static_cast<char32_t>(c));
+  const std::int32_t c = FirstCodePoint(letter);
+  return c < 0 ? 0 : unicode::FoldLetter(static_cast<char32_t>(c));
 }
 
 }  // namespace

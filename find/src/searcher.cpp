@@ -173,14 +173,7 @@ class FileScan final : public input::TextSink {
   bool open_line() const { return open_line_; }
 
  private:
-  void Line(const LineLetter& l) {
-    scanner_->Add({l.line,
-                   l.first,
-                   l.last,
-                   {l.marked, l.letters, l.blank_before, l.indent},
-                   l.first_read,
-                   l.last_read});
-  }
+  void Line(const LineLetter& l) { scanner_->Add(LineOf(l)); }
 
   void Keep(char c) {
     if (line_.size() < kKeptLineBytes) {

@@ -210,6 +210,14 @@ struct Line {
   std::string_view first_read, last_read;
 };
 
+// A line as the reader of lines gives it (bukvoplet::LineLetter, or an
+// OwnedLineLetter), as the scanners take it.
+template <class LineLetters>
+Line LineOf(const LineLetters& l) {
+  return {l.line,       l.first,    l.last, {l.marked, l.letters, l.blank_before, l.indent},
+          l.first_read, l.last_read};
+}
+
 // Searches one text in the directions given (both unless said) for each
 // language given: a Scanner for each, all reading one copy of the lines'
 // letters. It tells the scanners where lines rhyme (LineShape::rhyme), from
