@@ -12,7 +12,7 @@ namespace {
 
 // Whether the code point at `i` of `text` is a combining mark; `size` is
 // set to its code units.
-bool MarkAt(const QString& text, qsizetype i, int* size) {
+bool MarkAt(QStringView text, qsizetype i, int* size) {
   const QChar c = text.at(i);
   if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
     *size = 2;
@@ -29,23 +29,21 @@ ShapingGuard::ShapingGuard(QTextDocument* document) : QSyntaxHighlighter(documen
 bool ShapingGuard::Needed(QStringView text) {
   qsizetype paragraph = 0;
   qsizetype marks = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
+  for (qsizetype i = 0; i < text.size();) {
     const QChar c = text[i];
     if (c == u'\n' || c == QChar::ParagraphSeparator) {
       paragraph = 0;
       marks = 0;
+      ++i;
       continue;
     }
     if (++paragraph > kLongParagraph) return true;
-    bool mark = c.isMark();
-    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-      mark = QChar::isMark(QChar::surrogateToUcs4(c, text[i + 1]));
-      ++i;
-      ++paragraph;
-      if (mark) ++marks;  // the second code unit
-    }
-    marks = mark ? marks + 1 : 0;
+    int n = 0;
+    const bool mark = MarkAt(text, i, &n);
+    paragraph += n - 1;
+    marks = mark ? marks + n : 0;  // in code units, as the paragraph
     if (marks >= kLongRun) return true;
+    i += n;
   }
   return false;
 }
