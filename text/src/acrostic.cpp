@@ -124,12 +124,7 @@ class Reader {
 
   void Feed(std::string_view chunk, const Sink& sink) {
     if (finished_) return;
-    if (mark_.Open()) {
-      std::string_view held;
-      chunk = mark_.Take(chunk, held);
-      Read(held, sink);
-    }
-    Read(chunk, sink);
+    mark_.Feed(chunk, [&](std::string_view bytes) { Read(bytes, sink); });
   }
 
   void Read(std::string_view chunk, const Sink& sink) {
@@ -146,7 +141,7 @@ class Reader {
 
   void Finish(const Sink& sink) {
     if (finished_) return;
-    if (mark_.Open()) Read(mark_.Flush(), sink);
+    mark_.Finish([&](std::string_view bytes) { Read(bytes, sink); });
     sink_ = &sink;
     characters_.Finish();
     EndLine();
@@ -155,10 +150,7 @@ class Reader {
   }
 
   // Offsets count the mark passed over.
-  std::int64_t FirstInvalidOffset() const {
-    const std::int64_t at = characters_.FirstInvalidOffset();
-    return at < 0 ? at : at + mark_.skipped();
-  }
+  std::int64_t FirstInvalidOffset() const { return mark_.Offset(characters_.FirstInvalidOffset()); }
 
   // What the segmenter hands on (see masker.h for the same calls).
   static constexpr bool kFast = false;

@@ -21,11 +21,33 @@ class ByteOrderMark {
     return m;
   }
 
-  // Whether the start of the input is still being looked at.
-  bool Open() const { return open_; }
+  // Hands `chunk` on to read(bytes) as text, in one or two calls: what may
+  // be the mark at the start of the input is passed over, and bytes of
+  // earlier chunks that turned out to be text are read before the rest.
+  template <class R>
+  void Feed(std::string_view chunk, R&& read) {
+    if (open_) {
+      std::string_view held;
+      chunk = Take(chunk, held);
+      read(held);
+    }
+    read(chunk);
+  }
 
+  // The input has ended: bytes still held, if the mark was being looked
+  // at, are text, and go to read(bytes).
+  template <class R>
+  void Finish(R&& read) {
+    if (open_) read(Flush());
+  }
+
+  // An offset in the text read as an offset in the input, which counts the
+  // mark passed over; a negative one (none) stays as it is.
+  std::int64_t Offset(std::int64_t at) const { return at < 0 ? at : at + skipped_; }
+
+ private:
   // Takes from the start of `chunk` what may be the mark (only while
-  // Open()). Returns the rest of the chunk, which is text; `held` is set to
+  // open_). Returns the rest of the chunk, which is text; `held` is set to
   // bytes of earlier chunks that turned out to be text, to be read before it.
   std::string_view Take(std::string_view chunk, std::string_view& held) {
     held = {};
@@ -46,17 +68,12 @@ class ByteOrderMark {
     return chunk;
   }
 
-  // The input has ended while the mark was being looked at: what was held
-  // is text.
+  // What was held is text.
   std::string_view Flush() {
     open_ = false;
     return Held();
   }
 
-  // The bytes passed over: 3 after a mark, else 0.
-  std::int64_t skipped() const { return skipped_; }
-
- private:
   static constexpr unsigned char kMark[3] = {0xEF, 0xBB, 0xBF};
 
   std::string_view Held() const {

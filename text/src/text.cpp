@@ -28,22 +28,16 @@ class Engine final : public Stream::Impl {
 
   void Feed(std::string_view chunk, std::string& out) override {
     view_.out = &out;
-    if (mark_.Open()) {
-      std::string_view held;
-      chunk = mark_.Take(chunk, held);
-      FeedSegmenter(held);
-    }
-    FeedSegmenter(chunk);
+    mark_.Feed(chunk, [this](std::string_view bytes) { FeedSegmenter(bytes); });
   }
   void Finish(std::string& out) override {
     view_.out = &out;
-    if (mark_.Open()) FeedSegmenter(mark_.Flush());
+    mark_.Finish([this](std::string_view bytes) { FeedSegmenter(bytes); });
     segmenter_.Finish();
     view_.Finish();
   }
   std::int64_t FirstInvalidOffset() const override {
-    const std::int64_t at = segmenter_.FirstInvalidOffset();
-    return at < 0 ? at : at + mark_.skipped();
+    return mark_.Offset(segmenter_.FirstInvalidOffset());
   }
 
   void SkipByteOrderMark() { mark_ = ByteOrderMark(); }
