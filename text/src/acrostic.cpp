@@ -165,15 +165,12 @@ class Reader {
         Indent(static_cast<unsigned char>(*p));
         EndWord();
         return;
-      case detail::kCR:
-        EndWord();
-        return;
       default:
         break;
     }
-    const std::uint8_t flags = encoding_ == Encoding::Cp1251
-                                   ? tables_.cp1251[static_cast<unsigned char>(*p)]
-                                   : tables_.Flags(FirstCodePoint(p, n));
+    // In Windows-1251 every character but a line break comes in a
+    // SimpleRun: one here is in UTF-8 or WTF-8.
+    const std::uint8_t flags = tables_.Flags(FirstCodePoint(p, n));
     const bool in_chunk = p >= chunk_.data() && p < chunk_.data() + chunk_.size();
     Character(flags, std::string_view(p, n), !in_chunk);
   }
