@@ -192,7 +192,7 @@ class Reader {
   }
   // Blanks between the characters: spaces and controls.
   void Blanks(const unsigned char* p, std::size_t n) {
-    if (!indented_)
+    if (!Indented())
       for (std::size_t i = 0; i < n; ++i) Indent(p[i]);
     EndWord();
   }
@@ -294,12 +294,10 @@ class Reader {
       EndWord();
       if (flags & kBlankFlag)
         Indent(static_cast<unsigned char>(c[0]));
-      else
-        indented_ = true;
-      if (count_ == 0 && !(flags & kBlankFlag)) marked_ = true;
+      else if (count_ == 0)
+        marked_ = true;
       return;
     }
-    indented_ = true;
     if (each_letter_ != nullptr) (*each_letter_)(c);
     if (!in_word_) {
       in_word_ = true;
@@ -333,11 +331,15 @@ class Reader {
     if (pending_ & kLast) last_.ReadAsCyrillic(encoding_);
   }
 
+  // Whether a character that is no blank has come on the line being read (a
+  // letter, or before the first letter a mark): its indent_ is known.
+  bool Indented() const { return count_ > 0 || marked_; }
+
   // A blank character, whose first byte is `b`, before the line's first
   // character that is no blank: the line is set in by one more column, or
   // to the next tab stop.
   void Indent(unsigned char b) {
-    if (indented_) return;
+    if (Indented()) return;
     indent_ = b == '\t' ? (indent_ / kTabWidth + 1) * kTabWidth : indent_ + 1;
   }
 
@@ -354,7 +356,6 @@ class Reader {
     count_ = 0;
     marked_ = false;
     indent_ = 0;
-    indented_ = false;
     first_.Clear();
     last_.Clear();
     nth_letter_.Clear();
@@ -378,7 +379,6 @@ class Reader {
   bool marked_ = false;    // something other than blanks came before its first letter
   static constexpr std::size_t kTabWidth = 8;
   std::size_t indent_ = 0;  // the columns of blanks it starts with (LineLetter::indent)
-  bool indented_ = false;   // a character that is no blank has come: indent_ is known
   // A line without letters since the last line with one held something
   // other than blanks.
   bool marks_between_ = false;
