@@ -24,6 +24,8 @@
 
 namespace bukvoplet::detail {
 
+// A separator as written: a space, CR or LF as it is, and a line break read
+// as one as LF.
 inline char SeparatorByte(Kind k) { return k == kSpace ? ' ' : k == kCR ? '\r' : '\n'; }
 inline Kind SeparatorKind(unsigned char c) { return c == ' ' ? kSpace : c == '\r' ? kCR : kLF; }
 
@@ -43,9 +45,8 @@ struct TrimView {
 struct MaskView {
   std::string* out = nullptr;
 
-  // Separators stay as they are, but a line break read as one is written
-  // as LF.
-  void Separator(Kind k) { out->push_back(k == kBreak ? '\n' : SeparatorByte(k)); }
+  // Separators as SeparatorByte writes them: a line break read as one is LF.
+  void Separator(Kind k) { out->push_back(SeparatorByte(k)); }
   void Separators(const unsigned char* p, std::size_t n) {
     out->append(reinterpret_cast<const char*>(p), n);
   }
