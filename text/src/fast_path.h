@@ -36,7 +36,6 @@ namespace bukvoplet::detail::fast {
 // as they are, or each line break read as one, never both.
 struct Block {
   std::uint64_t chars;        // every character
-  std::uint64_t single_byte;  // of them those of one byte, nothing going on them
   std::uint64_t sep;          // separators that come as they are: space, CR, LF
   std::uint64_t cr;           // CRs as they come,
   std::uint64_t cr_lf;        // of them those right before an LF,
@@ -45,7 +44,7 @@ struct Block {
   std::uint64_t lf_after_cr;  // of them those right behind a CR
   std::uint64_t breaks;       // line breaks read as one (the LF of a CR LF goes on its CR)
   std::uint64_t starts;       // word starts: the initials
-  std::uint64_t star;         // the mask character '*' (something may go on it)
+  std::uint64_t lone_star;    // the mask character '*' with nothing going on it
 
   // The initials that are capitals (classified for the capitals only).
   std::uint64_t Capitals() const {
@@ -196,9 +195,8 @@ class Runner {
         f.lf_after_cr = lf_after_cr;
       }
       f.chars = ~tail & valid;
-      f.single_byte = f.chars & ~tail_next;
       f.starts = m_.starts[b] & valid;
-      f.star = m_.star[b] & valid;
+      f.lone_star = m_.star[b] & f.chars & ~tail_next;
       f.upper = m_.upper[b];
       f.bytes = q + 64 * b;
       f.tables = &tables;

@@ -113,7 +113,7 @@ struct InitialsView {
   void FastBlock(const fast::Block& f, fast::Kept& k) {
     // The initials, but a '*' with nothing going on it, the mask itself.
     // Line breaks read as one (f.breaks) are deleted.
-    k.keep = f.starts & ~(f.star & f.single_byte);
+    k.keep = f.starts & ~f.lone_star;
     // CR and LF as they come. A CR stays unless an LF follows it, and an LF
     // unless a CR precedes it; but deleting a CR LF with another CR right
     // before it makes a new pair (CR CR LF LF): that takes the stack.
