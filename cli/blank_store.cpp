@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "io.h"
 
@@ -38,12 +37,10 @@ bool TemporaryBlankStore::Open() {
   // cannot make one, a named one, unlinked at once.
   fd_ = open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd_ >= 0) return true;
-  std::string name = folder_ + "/bukvoplet-blanks-XXXXXX";
-  std::vector<char> path(name.begin(), name.end());
-  path.push_back('\0');
+  std::string path = folder_ + "/bukvoplet-blanks-XXXXXX";
   fd_ = mkostemp(path.data(), O_CLOEXEC);
   if (fd_ < 0) return false;
-  unlink(path.data());
+  unlink(path.c_str());
   return true;
 }
 
