@@ -25,11 +25,12 @@ struct OutputLimit {
 
 // Trims blanks and masks word tails. Hands every character of the result to
 // the view as Separator(kind), Initial(bytes, kind) (a character kept as it
-// is) or Masked(bytes) (a word character behind the initial); while line
-// breaks come as they are, a run of separators held as blanks may come as
-// one Separators(bytes), each byte a space, CR or LF. A character too long
-// to be held whole comes as its prefix, handed on like any other, and then
-// More(bytes, initial, kind) for the rest of its bytes, as they come.
+// is) or Masked(bytes) (a word character behind the initial); a run of
+// separators held as blanks may come as one Separators(bytes), each byte a
+// space, or, while line breaks come as they are, a space, CR or LF. A
+// character too long to be held whole comes as its prefix, handed on like
+// any other, and then More(bytes, initial, kind) for the rest of its bytes,
+// as they come.
 template <class View>
 class Masker {
  public:
@@ -80,30 +81,42 @@ class Masker {
 
   // The blanks held are no trailing blanks after all.
   void PlaceHeld() {
+    if (unified_breaks_)
+      PlaceHeld<true>();
+    else
+      PlaceHeld<false>();
+    held_.Clear();
+  }
+
+  template <bool kUnified>
+  void PlaceHeld() {
     const Kind* const kinds = GetTables().cp1251;  // blanks are single bytes in every encoding
-    const bool unified = unified_breaks_;
-    held_.ForEachSpan([this, kinds, unified](const unsigned char* p, std::size_t n) {
+    held_.ForEachSpan([this, kinds](const unsigned char* p, std::size_t n) {
       for (const unsigned char* const end = p + n; p < end;) {
         // A slice at a time, so that the output is taken on as it grows.
         const unsigned char* const slice_end = end - p > kSlice ? p + kSlice : end;
         while (p < slice_end) {
           Kind k = kinds[*p];
           if (IsSeparator(k)) {
-            if (!unified) {
+            if (!kUnified || k == kSpace) {
+              // A run of separators as they come: of spaces alone while
+              // line breaks are read as one, else of spaces, CRs and LFs.
               const unsigned char* q = p + 1;
-              while (q < slice_end && IsSeparator(kinds[*q])) ++q;
+              while (q < slice_end && (kUnified ? kinds[*q] == kSpace : IsSeparator(kinds[*q])))
+                ++q;
               view_.Separators(p, static_cast<std::size_t>(q - p));
               prev_separator_ = true;
               p = q;
               continue;
             }
             // A line break read as one is held as its CR LF: the CR stands
-            // for it (a span may end between the two).
-            if (*p == '\n') {
+            // for it and the LF is passed over, each byte on its own, so a
+            // span may end between the two.
+            if (k == kLF) {
               ++p;
               continue;
             }
-            if (*p == '\r') k = kBreak;
+            k = kBreak;
           }
           Place(reinterpret_cast<const char*>(p), 1, k);
           ++p;
@@ -111,7 +124,6 @@ class Masker {
         if (limit_) limit_->Check(*view_.out);
       }
     });
-    held_.Clear();
   }
 
   void Place(const char* p, std::size_t n, Kind k) {
