@@ -318,7 +318,7 @@ TAcrosticWindow::TAcrosticWindow(QTextEdit* input, QWidget* form)
           &QProgressBar::setValue);
   connect(searching_, &QFutureWatcher<HiddenPlaces>::finished, this, [this] {
     // A search cancelled gives nothing.
-    if (searching_->future().resultCount() > 0) PlacesFound(searching_->result());
+    if (search_wanted_ && searching_->future().resultCount() > 0) PlacesFound(searching_->result());
   });
   connect(Places, &QTableWidget::cellClicked, this, [this](int row, int) { ShowPlace(row); });
   connect(Places, &QTableWidget::cellActivated, this, [this](int row, int) { ShowPlace(row); });
@@ -451,6 +451,7 @@ void TAcrosticWindow::FindHidden() {
   Progress->setValue(0);
   CancelButton->setEnabled(true);
   FindButton->setEnabled(false);
+  search_wanted_ = true;
   searching_->setFuture(QtConcurrent::run([text](QPromise<HiddenPlaces>& promise) {
     promise.setProgressRange(0, kProgressSteps);
     HiddenPlaces found = FindHiddenPlaces(text, [&promise](double share) {
@@ -462,6 +463,7 @@ void TAcrosticWindow::FindHidden() {
 }
 
 void TAcrosticWindow::CancelFind() {
+  search_wanted_ = false;
   searching_->cancel();  // it stops within a mebibyte of text
   Progress->setValue(0);
   CancelButton->setEnabled(false);

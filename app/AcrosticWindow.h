@@ -155,6 +155,9 @@ class TAcrosticWindow final : public QWidget {
   bool stale_ = true;     // the input changed since the last work began
   bool awaited_ = false;  // a work began whose result has not shown
   QFutureWatcher<HiddenPlaces>* searching_;
+  // A search was started and not cancelled since: what a search cancelled
+  // gives is dropped, even when it was done before the cancel came.
+  bool search_wanted_ = false;
   QString places_text_;  // the text the places listed were found in; null when none are
   bool PlacesListed() const { return !places_text_.isNull(); }
   // The lines of the place shown, from 1, or 0 when none is.

@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -561,7 +562,9 @@ class WorkbenchTest : public QObject {
     QCOMPARE(shares.size(), 1);
   }
 
-  // A search cancelled lists nothing, and the window takes the next one.
+  // A search cancelled lists nothing, and the window takes the next one;
+  // nor does one that was done, its places not yet shown, when the cancel
+  // came (the sample verse is searched in no time).
   void cancelFind() {
     TForm1 form;
     form.AcrosticWindowItem->trigger();
@@ -573,6 +576,15 @@ class WorkbenchTest : public QObject {
     QTest::qWait(500);
     QCOMPARE(searched.count(), 0);
     QCOMPARE(window.Places->rowCount(), 0);
+
+    window.FindHidden();
+    QThread::msleep(300);  // the search is done; its end is not yet handled
+    window.CancelFind();
+    QTest::qWait(300);
+    QCOMPARE(searched.count(), 0);
+    QCOMPARE(window.Places->rowCount(), 0);
+    window.FindHidden();
+    QTRY_COMPARE(searched.count(), 1);
   }
 
   // Files open through the reader of `find`: Windows-1251 and KOI8-R told
