@@ -164,6 +164,45 @@ TEST(LineLetters, NthLetterCountsLettersOnly) {
   EXPECT_EQ(lines[0], (OwnedLineLetter{1, "А", "т", "т", true, 5, true, "А", "т", "т"}));
 }
 
+TEST(LineLetters, TellsAFirstLetterStandingApart) {
+  // Old books set an acrostic's letters, and a drop capital, apart from
+  // their words: the word after the blanks is given, and the finder asks
+  // whether the letter and it are one word.
+  const struct {
+    const char* text;
+    const char* word;
+  } cases[] = {
+      {"W hat Blessed hand directed thee", "hat"},
+      {"T HE king", "HE"},
+      {"В  \t лесу родилась", "лесу"},
+      {"— Л ет, — сказал он", "ет"},
+      {"Р", ""},
+      {"Р ", ""},
+      {"What a day", ""},
+      {"W. hat", ""},
+      {"W —hat", ""},
+      {"W 12 hat", ""},
+      {"Сп ать", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto lines = ReadLineLetters(c.text);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].apart_word, c.word);
+    if (const auto cp1251 = Utf8ToCp1251(c.text)) {
+      const auto read = ReadLineLetters(*cp1251, Encoding::Cp1251);
+      ASSERT_EQ(read.size(), 1u);
+      EXPECT_EQ(read[0].apart_word, Utf8ToCp1251(c.word).value());
+    }
+  }
+  // The word is the second line's own.
+  const auto lines = ReadLineLetters("W ho\nis\nT HE");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].apart_word, "ho");
+  EXPECT_EQ(lines[1].apart_word, "");
+  EXPECT_EQ(lines[2].apart_word, "HE");
+}
+
 TEST(LineLetters, TellsSeparatorsFromBlankLines) {
   // Blank lines between two lines are spacing; a line of marks without a
   // letter ("%", "* * *", a page number, an invalid byte) is a separator.
@@ -302,7 +341,8 @@ TEST(LineLetters, LongLettersAreGivenAsTheirPrefix) {
     for (std::size_t i = piece; i < text.size(); i += piece) cuts.push_back(i);
     const auto lines = ReadInPieces(text, Encoding::Utf8, 2, cuts);
     ASSERT_EQ(lines.size(), 2u) << piece;
-    EXPECT_EQ(lines[0], (OwnedLineLetter{1, shown, "о", "с", false, 6, true, shown, "о", "с"}))
+    EXPECT_EQ(lines[0],
+              (OwnedLineLetter{1, shown, "о", "с", false, 6, true, shown, "о", "с", 0, "слово"}))
         << piece;
     EXPECT_EQ(lines[1], (OwnedLineLetter{2, "д", shown, "а", true, 3, true, "д", shown, "а"}))
         << piece;

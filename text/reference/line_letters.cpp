@@ -154,6 +154,21 @@ std::vector<bukvoplet::OwnedLineLetter> ReadLineLetters(std::string_view text, E
       if (!IsBlank(FirstCodePoint(c, encoding))) break;
       entry.indent = c[0] == '\t' ? (entry.indent / 8 + 1) * 8 : entry.indent + 1;
     }
+    // Apart: the first letter, then blanks, then a word (letters with
+    // nothing between them): that word, its characters until it holds 64
+    // bytes or more.
+    {
+      const Chars chars = Segment(lines[l], encoding);
+      std::size_t i = 0;
+      while (!IsLetter(FirstCodePoint(chars[i], encoding))) ++i;
+      std::size_t j = i + 1;
+      while (j < chars.size() && IsBlank(FirstCodePoint(chars[j], encoding))) ++j;
+      if (j > i + 1)
+        for (; j < chars.size() && IsLetter(FirstCodePoint(chars[j], encoding)) &&
+               entry.apart_word.size() < 64;
+             ++j)
+          entry.apart_word += Prefix(chars[j], encoding);
+    }
     // Marked: some character before the first letter is no blank.
     for (const std::string& c : Segment(lines[l], encoding)) {
       const utf8proc_int32_t cp = FirstCodePoint(c, encoding);

@@ -163,6 +163,7 @@ class Reader {
       case detail::kOtherBlank:
         Indent(static_cast<unsigned char>(*p));
         EndWord();
+        Apart(true);
         return;
       default:
         break;
@@ -194,6 +195,7 @@ class Reader {
     if (!Indented())
       for (std::size_t i = 0; i < n; ++i) Indent(p[i]);
     EndWord();
+    Apart(true);
   }
   // The rest of a character longer than its prefix: a letter is given as
   // its prefix.
@@ -254,7 +256,7 @@ class Reader {
     const auto& flags = tables_.cp1251;
     const bool every = each_letter_ != nullptr;
     for (; p < e && (every || count_ == 0 || count_ < nth_ ||
-                     (in_word_ && (pending_ & (kFirst | kNth)) != 0));
+                     (in_word_ && (pending_ & (kFirst | kNth)) != 0) || apart_ != kApartDone);
          ++p)
       Character(flags[*p], View(p, 1), false);
     if (p == e) return;
@@ -295,6 +297,7 @@ class Reader {
         Indent(static_cast<unsigned char>(c[0]));
       else if (count_ == 0)
         marked_ = true;
+      if (count_ > 0) Apart(flags & kBlankFlag);
       return;
     }
     if (each_letter_ != nullptr) (*each_letter_)(c);
@@ -313,6 +316,7 @@ class Reader {
       else
         pending_ &= ~bit;
     };
+    if (apart_ != kApartDone) ApartLetter(c);
     if (count_ == 1) take(first_, kFirst);
     if (count_ == nth_) take(nth_letter_, kNth);
     take(last_, kLast);
@@ -328,6 +332,52 @@ class Reader {
     if (pending_ & kFirst) first_.ReadAsCyrillic(encoding_);
     if (pending_ & kNth) nth_letter_.ReadAsCyrillic(encoding_);
     if (pending_ & kLast) last_.ReadAsCyrillic(encoding_);
+  }
+
+  // Where the line stands in telling whether its first letter stands apart
+  // (LineLetter::apart_word): before it, right after it, after the blanks
+  // that follow it, in the word after them, or told.
+  enum ApartState : std::uint8_t {
+    kApartBefore,
+    kApartAfter,
+    kApartBlanks,
+    kApartWord,
+    kApartDone
+  };
+
+  // A letter of the line, the count_-th.
+  void ApartLetter(std::string_view c) {
+    switch (apart_) {
+      case kApartBefore:
+        apart_ = kApartAfter;
+        return;
+      case kApartAfter:  // the first word goes on
+        apart_ = kApartDone;
+        return;
+      case kApartBlanks:
+        apart_ = kApartWord;
+        [[fallthrough]];
+      case kApartWord:
+        if (apart_word_.size() < kApartWordBytes) apart_word_.append(c);
+        return;
+      case kApartDone:
+        return;
+    }
+  }
+  // Another character after the first letter: a blank, or none.
+  void Apart(bool blank) {
+    if (apart_ == kApartDone) return;
+    if (apart_ == kApartAfter && blank)
+      apart_ = kApartBlanks;
+    else if (apart_ == kApartBlanks && blank)
+      return;
+    else if (apart_ != kApartBefore)
+      apart_ = kApartDone;
+  }
+  std::string_view ApartWord() const {
+    return apart_ == kApartWord || (apart_ == kApartDone && !apart_word_.empty())
+               ? std::string_view(apart_word_)
+               : std::string_view();
   }
 
   // Whether a character that is no blank has come on the line being read (a
@@ -347,7 +397,7 @@ class Reader {
     if (count_ > 0) {
       (*sink_)(LineLetter{line_, first_.view, last_.view, nth_letter_.view, marked_,
                           count_letters_ ? count_ : 0, !marks_between_, first_.read(), last_.read(),
-                          nth_letter_.read(), indent_});
+                          nth_letter_.read(), indent_, ApartWord()});
       marks_between_ = false;
     } else if (marked_) {
       marks_between_ = true;
@@ -355,6 +405,8 @@ class Reader {
     count_ = 0;
     marked_ = false;
     indent_ = 0;
+    apart_ = ApartStart();
+    apart_word_.clear();
     first_.Clear();
     last_.Clear();
     nth_letter_.Clear();
@@ -382,6 +434,14 @@ class Reader {
   // other than blanks.
   bool marks_between_ = false;
   Held first_, last_, nth_letter_;
+  // Told only where the letters are counted (LineLetter::apart_word): not
+  // looked for else, and no character looked at for it.
+  ApartState ApartStart() const { return count_letters_ ? kApartBefore : kApartDone; }
+  ApartState apart_ = ApartStart();
+  // The word after a first letter standing apart: its characters, until it
+  // holds kApartWordBytes bytes or more.
+  static constexpr std::size_t kApartWordBytes = 64;
+  std::string apart_word_;
 
   // The word being read: a run of letters with no other character between.
   bool in_word_ = false;
@@ -421,7 +481,8 @@ OwnedLineLetter OwnedLineLetter::Of(const LineLetter& l) {
           std::string(l.first_read),
           std::string(l.last_read),
           std::string(l.nth_read),
-          l.indent};
+          l.indent,
+          std::string(l.apart_word)};
 }
 
 std::vector<OwnedLineLetter> ReadLineLetters(std::string_view text, Encoding encoding,

@@ -66,6 +66,13 @@ struct LineLetter {
   // A saying's signature is set in ("\t\t-- Author") from the lines it
   // signs.
   std::size_t indent = 0;
+  // The first letter stands apart from the rest of its word, as old books
+  // set an acrostic's letters and a drop capital ("W hat", "T HE"): it is
+  // followed by blanks, and then by a word, whose letters this is; empty
+  // if the first letter is not followed so (by a letter, by anything else
+  // than blanks, or by the line's end), or if the reader was not asked to
+  // count the letters.
+  std::string_view apart_word;
 };
 
 // Reads the letters down the lines of a text fed in chunks of any size (a
@@ -118,6 +125,7 @@ struct OwnedLineLetter {
   std::string last_read;
   std::string nth_read;
   std::size_t indent = 0;
+  std::string apart_word{};
 
   static OwnedLineLetter Of(const LineLetter& l);
   bool operator==(const OwnedLineLetter&) const = default;
