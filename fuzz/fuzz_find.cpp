@@ -146,13 +146,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto sink = [&](const bukvoplet::LineLetter& l) {
       const std::string first = Utf8(l.first, encoding), last = Utf8(l.last, encoding);
       const std::string first_read = Utf8(l.first_read, encoding),
-                        last_read = Utf8(l.last_read, encoding);
+                        last_read = Utf8(l.last_read, encoding),
+                        apart_word = Utf8(l.apart_word, encoding);
       scanner.Add({l.line,
                    first,
                    last,
                    {l.marked, l.letters, l.blank_before, l.indent},
                    first_read,
-                   last_read});
+                   last_read,
+                   apart_word});
     };
     for (std::size_t at = 0; at < text.size();) {
       const std::size_t n = std::min<std::size_t>(text.size() - at, 1 + chunks() % 64);

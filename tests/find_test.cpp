@@ -1044,3 +1044,84 @@ TEST(FindExpect, BothDirectionsFromOneReadingAreEachDirectionsSample) {
     EXPECT_EQ(PlacesOf(best, direction), PlacesOf(alone_best, direction));
   }
 }
+
+namespace {
+
+// Both directions of `text` in English, read as the searcher reads a file:
+// the best place read down the first letters, its score and expect.
+Found BestFirst(const std::string& text) {
+  std::vector<Found> found;
+  bukvoplet::find::TextScanner scanner({&Model("en")}, [&](Found&& f) {
+    if (f.direction == Direction::First) found.push_back(std::move(f));
+  });
+  for (const auto& l : bukvoplet::ReadLineLetters(text)) scanner.Add(bukvoplet::find::LineOf(l));
+  scanner.Finish();
+  if (found.empty()) return {};
+  return *std::max_element(found.begin(), found.end(),
+                           [](const Found& a, const Found& b) { return a.score < b.score; });
+}
+
+// An acrostic on William Bedlowe (London, 1679), each capital set apart
+// from its word as the broadsheet prints it.
+const char* const kBedlowe[] = {
+    "W hat Blessed hand directed thee to pry",
+    "I nto the Jesuites subtile Policy ?",
+    "L et Wisdom that did set thee in the Path,",
+    "L imit our Foes, and bind their Boundless Wrath.",
+    "I wish that their Repentance truly may,",
+    "A nswer the Mischief of this fatal day.",
+    "M ay they that unadvisedly did climb,",
+    "B e truly sorrowful for their foul crime",
+    "E rect their humble minds to Heavenly things,",
+    "D ash all their future hopes of killing Kings:",
+    "L end them a melting Heart fill'd ful of Terror,",
+    "O pen their eyes that they may see their Error",
+    "W isdom that tames the raging of the Seas,",
+    "E nd all our Difference in Love and Peace.",
+};
+
+const char kEnglishProse[] =
+    "the news of the plot had reached the city by the end of the week,\n"
+    "and the printers were busy with sheets that sold for a penny each;\n"
+    "one of them, set in haste, carried these lines under its title,\n";
+
+}  // namespace
+
+TEST(FindScore, CapitalsSetApartFromTheirWordsMarkAnAcrostic) {
+  // The same lines with each capital joined to its word again: the letters
+  // alone read WILLIAM BEDLOWE, a name the dictionary lacks in part, which
+  // chance makes often enough inside prose; set apart, the lines are an
+  // acrostic as the printer marked it.
+  std::string apart = kEnglishProse, joined = kEnglishProse;
+  for (const char* line : kBedlowe) {
+    apart += std::string(line) + "\n";
+    std::string j = line;
+    if (j.size() > 2 && j[1] == ' ' && j[2] != ' ' && !(j[0] == 'I' && j[2] == 'w')) j.erase(1, 1);
+    joined += j + "\n";
+  }
+  apart += kEnglishProse;
+  joined += kEnglishProse;
+  const Found set_apart = BestFirst(apart), as_words = BestFirst(joined);
+  EXPECT_EQ(set_apart.letters, "WILLIAMBEDLOWE");
+  EXPECT_EQ(as_words.letters, "WILLIAMBEDLOWE");
+  EXPECT_EQ(set_apart.first_line, 4u);
+  EXPECT_EQ(set_apart.last_line, 17u);
+  EXPECT_GT(set_apart.score, as_words.score + 10);
+  // A broadsheet of some hundred lines: significant set apart, not joined.
+  EXPECT_LT(set_apart.expect_per_line * 100, 0.001);
+  EXPECT_GT(as_words.expect_per_line * 100, set_apart.expect_per_line * 1000);
+}
+
+TEST(FindScore, ACapitalApartHereAndThereChangesNothing) {
+  // "A lone boat" reads as "alone boat" as well, but one line among the
+  // acrostic's twenty-one is no acrostic set apart: Carroll's poem scores
+  // as with "A tall boat".
+  std::string poem = testing_support::ReadPoem("carroll-a-boat-beneath-a-sunny-sky.txt");
+  ASSERT_EQ(poem.rfind("A boat", 0), 0u);
+  const std::string lone = "A lone" + poem.substr(1), tall = "A tall" + poem.substr(1);
+  const Found with_lone = BestFirst(kEnglishProse + lone),
+              with_tall = BestFirst(kEnglishProse + tall);
+  EXPECT_EQ(with_lone.letters, "ALICEPLEASANCELIDDELL");
+  EXPECT_EQ(with_tall.letters, "ALICEPLEASANCELIDDELL");
+  EXPECT_NEAR(with_lone.score, with_tall.score, 0.01);
+}

@@ -81,12 +81,22 @@ class LineRing {
     Hold(e.last, line.last);
     Hold(e.first_read, line.first_read.empty() ? line.first : line.first_read);
     Hold(e.last_read, line.last_read.empty() ? line.last : line.last_read);
+    // A word too long to be held is none: a part of it could be another.
+    if (line.apart_word.size() <= kHeldBytes)
+      Hold(e.apart_word, line.apart_word);
+    else
+      e.apart_word.size = 0;
   }
   std::uint64_t Number(std::uint64_t k) const { return ring_[k & (kRing - 1)].number; }
   // The letter as written, to be shown.
   std::string_view Letter(std::uint64_t k, Direction direction) const {
     const Entry& e = ring_[k & (kRing - 1)];
     const Held& h = direction == Direction::First ? e.first : e.last;
+    return {h.bytes, h.size};
+  }
+  // The word after the first letter where that letter stands apart.
+  std::string_view ApartWord(std::uint64_t k) const {
+    const Held& h = ring_[k & (kRing - 1)].apart_word;
     return {h.bytes, h.size};
   }
   // The letter as read, to be scored.
@@ -103,7 +113,7 @@ class LineRing {
   };
   struct Entry {
     std::uint64_t number = 0;
-    Held first, last, first_read, last_read;
+    Held first, last, first_read, last_read, apart_word;
   };
 
   static void Hold(Held& h, std::string_view letter) {
@@ -179,8 +189,10 @@ class Scanner::Impl {
     bool hard_before = false;
     std::uint64_t prefix = 0;  // the chance terms of the letters before this boundary (Units)
     std::uint64_t chance = 0;  // of those, -log P_chance of the letters alone (Units)
-    double boundary = 0;       // the terms of what lies between this line and the one before
-    Starts starts;             // StartsAfter's answer for the run ending here
+    // The lines set apart before this boundary, and their terms (Units).
+    std::uint64_t apart = 0, apart_lines = 0;
+    double boundary = 0;  // the terms of what lies between this line and the one before
+    Starts starts;        // StartsAfter's answer for the run ending here
     // The best run ending at this boundary, its last word's start, its start,
     // and that word's log-probability.
     double best = kNone;
@@ -249,7 +261,9 @@ class Scanner::Impl {
                     (breaks >= 1 && (Alone(i) || Alone(i - 1) || Title(i - 1) || Signs(i - 1))) ||
                     Signs(i);
     const std::size_t letters_before = i > 0 ? At(i - 1).shape.letters : 0;
-    double gain = 0, chance = 0;
+    double gain = 0, chance = 0, apart_term = 0;
+    bool apart = false;
+    std::uint64_t apart_lines = 0;
     s.boundary = 0;
     if (s.letter >= 0) {
       const bool capital = StartsWithCapital(letter);
@@ -259,6 +273,13 @@ class Scanner::Impl {
       if (direction_ == Direction::First)
         gain +=
             ShapeTerm(capital, recent_capitals_, recent_size_, kCapitalInAcrostic, kCapitalPrior);
+      // A capital set apart from its word counts for the run as a whole
+      // (ApartBonus).
+      if (direction_ == Direction::First) {
+        apart = capital && Apart(s.letter, i);
+        apart_lines = apart;
+        apart_term = ApartTerm(apart, recent_apart_, recent_size_);
+      }
       // What lies between this line and the one before - a break or none,
       // lengths alike or not - counts only where a run holds both lines.
       const bool lengths = shape.letters > 0 && letters_before > 0;
@@ -277,7 +298,8 @@ class Scanner::Impl {
       }
       gain += s.boundary + ShapeTerm(shape.marked, recent_marked_, recent_size_, kMarkedInAcrostic,
                                      kMarkedPrior);
-      Remember(s.letter, capital, i > 0 && s.gap_before, shape.marked, alike, rhyme_known, rhymes);
+      Remember(s.letter, capital, apart, i > 0 && s.gap_before, shape.marked, alike, rhyme_known,
+               rhymes);
     } else {
       before_[0] = before_[1] = -1;
     }
@@ -287,7 +309,42 @@ class Scanner::Impl {
     next.starts = {};
     next.prefix = s.prefix + Units(gain);
     next.chance = s.chance + Units(chance);
+    next.apart = s.apart + Units(apart_term);
+    next.apart_lines = s.apart_lines + apart_lines;
     while (next_start_ + kMaxWord <= count_) Process(next_start_++);
+  }
+
+  // Line k's first letter, `letter`, stands apart from the rest of its
+  // word ("W hat", "T HE", "I nto"): the word after it reads as a word of
+  // the dictionary with the letter before it, and so much better than as
+  // a word of its own after the letter as a word (kApartMargin): "L et" is
+  // "let", but "И в" is no "ив", "С точки" no "сточки", "C syntax" nothing.
+  bool Apart(int letter, std::uint64_t k) const {
+    const std::string_view word = lines_.ApartWord(k);
+    if (word.empty()) return false;
+    constexpr float kNo = std::numeric_limits<float>::infinity();
+    // The cost of the word read on from `node` (the root, or the letter's).
+    auto cost = [&](std::uint32_t node) {
+      bool in = true;
+      const bool read = ForEachCodePoint(word, [&](char32_t c) {
+        if (!in || unicode::IsMark(c)) return;
+        const int l = lang_.LetterOfCodePoint(c);
+        node = l < 0 ? 0 : lang_.Child(node, static_cast<unsigned>(l));
+        in = node != 0;
+      });
+      return read && in ? lang_.Cost(node) : kNo;
+    };
+    const std::uint32_t alone = lang_.Child(Language::kRoot, static_cast<unsigned>(letter));
+    if (alone == 0) return false;
+    const float joined = cost(alone), apart = lang_.Cost(alone) + cost(Language::kRoot);
+    return joined < kNo && joined + kApartMargin < apart;
+  }
+
+  // What the capitals set apart from their words give the run of letters
+  // [start, b) (see scoring.h): nothing if none is.
+  double ApartBonus(std::uint64_t start, std::uint64_t b) const {
+    if (At(b).apart_lines == At(start).apart_lines) return 0;
+    return ApartOfRun(Nats(At(start).apart, At(b).apart));
   }
 
   // log P(letter) by chance: the letters of the lines just before, drawn
@@ -312,6 +369,7 @@ class Scanner::Impl {
     const Recent& old = recent_[(recent_at_ + kRecent - recent_size_) % kRecent];
     --recent_count_[old.letter];
     recent_capitals_ -= old.capital;
+    recent_apart_ -= old.apart;
     recent_gaps_ -= old.gap;
     recent_marked_ -= old.marked;
     recent_rhyme_known_ -= old.rhyme_known;
@@ -334,12 +392,13 @@ class Scanner::Impl {
     last_line_ = number;
   }
 
-  void Remember(int letter, bool capital, bool gap, bool marked, bool alike, bool rhyme_known,
-                bool rhymes) {
+  void Remember(int letter, bool capital, bool apart, bool gap, bool marked, bool alike,
+                bool rhyme_known, bool rhymes) {
     if (recent_size_ == kRecent) ForgetOldest();
     const std::int8_t above = before_[1];
     recent_[recent_at_] = {static_cast<std::uint8_t>(letter),
                            capital,
+                           apart,
                            gap,
                            marked,
                            alike,
@@ -350,6 +409,7 @@ class Scanner::Impl {
     recent_at_ = (recent_at_ + 1) % kRecent;
     ++recent_count_[letter];
     recent_capitals_ += capital;
+    recent_apart_ += apart;
     recent_gaps_ += gap;
     recent_marked_ += marked;
     recent_rhyme_known_ += rhyme_known;
@@ -470,7 +530,7 @@ class Scanner::Impl {
       return edge ? (At(start).gap_before ? kEdgeBonus + kWholeBonus : kEdgeBonus) : 0.0;
     };
     std::uint64_t start = s.run_start;
-    double score = s.best + end_bonus(start);
+    double score = s.best + end_bonus(start) + ApartBonus(start, b);
     if (score < options_.min_score || b - start < kMinLetters) return;
     // Runs come in the order of their ends, so those this one overlaps are
     // the last places held. A run that reaches back into a better place
@@ -487,8 +547,8 @@ class Scanner::Impl {
       const Starts& starts = StartsAfter(b, after, start);
       const double plain = starts.any + (edge ? kEdgeBonus : 0.0);
       const double whole = starts.edge + (edge ? kEdgeBonus + kWholeBonus : 0.0);
-      const double tail = s.best + std::max(plain, whole);
       start = plain >= whole ? starts.any_at : starts.edge_at;
+      const double tail = s.best + std::max(plain, whole) + ApartBonus(start, b);
       if (tail < options_.min_score || b - start < kMinLetters) return;
       score = tail;
     }
@@ -554,6 +614,7 @@ class Scanner::Impl {
   struct Recent {
     std::uint8_t letter = 0;
     bool capital = false;
+    bool apart = false;   // its capital set apart from its word
     bool gap = false;     // a line without letters came before it
     bool marked = false;  // something other than blanks before its first letter
     bool alike = false;   // as long as the line before it
@@ -563,8 +624,8 @@ class Scanner::Impl {
   };
   Recent recent_[kRecent];
   std::size_t recent_at_ = 0, recent_size_ = 0;
-  int recent_count_[kMaxLetters] = {}, recent_capitals_ = 0, recent_gaps_ = 0, recent_marked_ = 0,
-      recent_alike_ = 0, recent_rhymes_ = 0;
+  int recent_count_[kMaxLetters] = {}, recent_capitals_ = 0, recent_apart_ = 0, recent_gaps_ = 0,
+      recent_marked_ = 0, recent_alike_ = 0, recent_rhymes_ = 0;
   std::size_t recent_rhyme_known_ = 0;
   // recent_under_[a][c]: letter c two lines under letter a; recent_above_[a]: under a at all.
   int recent_under_[kMaxLetters][kMaxLetters] = {}, recent_above_[kMaxLetters] = {};

@@ -5,10 +5,11 @@
 // the two are kept alike.
 //
 //   score(s) = log P_lang(s) - log P_chance(s)
-//              + capitals + breaks + marks + lengths + rhymes + edges
+//              + capitals + apart + breaks + marks + lengths + rhymes + edges
 #ifndef BUKVOPLET_FIND_SCORING_H
 #define BUKVOPLET_FIND_SCORING_H
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +65,41 @@ inline double ShapeTerm(bool has, int recent, std::size_t seen, double in_acrost
 // capitals (first letters only): an acrostic's line starts with a capital.
 constexpr double kCapitalInAcrostic = 0.95;
 constexpr double kCapitalPrior = 0.5;
+// apart (first letters only): old books set some acrostics with their
+// capitals apart from their words ("W hat", "L et"), nearly every line, and
+// print has next to no such lines else (Line::apart_word, read as one word
+// with the capital kApartMargin nats better than as two). So an acrostic is
+// one of two kinds: one of the kApartShare set so, where a line is set
+// apart with kApartInAcrostic, or one of the others, set as the text
+// around it is. A run's lines are likelier so in an acrostic than by chance
+// by (1 - share) + share * A, A the product of each line's ShapeTerm (that
+// of a line set apart, and log(0.1 / (1 - f)) for one not): the run gains
+// log(1 + share / (1 - share) * A) - never less than nothing, and nothing
+// where no line is set apart; a run mixing lines set apart with many that
+// are not (lines shuffled, a stray "W hat") gains next to nothing.
+constexpr double kApartShare = 0.2;
+constexpr double kApartInAcrostic = 0.9;
+constexpr double kApartPrior = 0.001;
+constexpr float kApartMargin = 3.0f;
+// A line's term in A: ShapeTerm, of a line set apart or not, looked up
+// where none of the `seen` lines before is (nearly every line of a text).
+inline double ApartTerm(bool apart, int recent, std::size_t seen) {
+  if (apart || recent > 0 || seen > kRecent)
+    return ShapeTerm(apart, recent, seen, kApartInAcrostic, kApartPrior);
+  static const auto kNone = [] {
+    std::array<double, kRecent + 1> t{};
+    for (std::size_t n = 0; n <= kRecent; ++n)
+      t[n] = ShapeTerm(false, 0, n, kApartInAcrostic, kApartPrior);
+    return t;
+  }();
+  return kNone[seen];
+}
+
+// log A, the sum of the terms of a run's lines, to what the run gains.
+inline double ApartOfRun(double log_a) {
+  const double x = std::log(kApartShare / (1 - kApartShare)) + log_a;
+  return x > 30 ? x : std::log1p(std::exp(x));
+}
 // breaks: a stanza break comes after this share of an acrostic's lines.
 constexpr double kBreakInAcrostic = 0.15;
 constexpr double kBreakPrior = 0.2;

@@ -208,14 +208,17 @@ struct Line {
   // words spelled, from these; their letters are shown as written. Empty:
   // as written.
   std::string_view first_read, last_read;
+  // The word after its first letter where that letter stands apart from it
+  // ("W hat", LineLetter::apart_word), UTF-8; empty if it does not.
+  std::string_view apart_word{};
 };
 
 // A line as the reader of lines gives it (bukvoplet::LineLetter, or an
 // OwnedLineLetter), as the scanners take it.
 template <class LineLetters>
 Line LineOf(const LineLetters& l) {
-  return {l.line,       l.first,    l.last, {l.marked, l.letters, l.blank_before, l.indent},
-          l.first_read, l.last_read};
+  return {l.line,       l.first,     l.last,      {l.marked, l.letters, l.blank_before, l.indent},
+          l.first_read, l.last_read, l.apart_word};
 }
 
 // Searches one text in the directions given (both unless said) for each
