@@ -121,7 +121,7 @@ class LineRing {
     // Not inside a UTF-8 sequence: the byte after the cut starts one.
     while (n > 0 && n < letter.size() && (static_cast<unsigned char>(letter[n]) & 0xC0) == 0x80)
       --n;
-    std::memcpy(h.bytes, letter.data(), n);
+    if (n > 0) std::memcpy(h.bytes, letter.data(), n);  // an empty view may hold no pointer
     h.size = static_cast<std::uint8_t>(n);
   }
 
