@@ -408,15 +408,13 @@ void TAcrosticWindow::ShowAnalysis(std::shared_ptr<const Analysis> analysis) {
 void TAcrosticWindow::ShowLetters() {
   const Analysis* shown = model_->Shown();
   if (!shown) return;
-  const bool place = place_first_ != 0 && PlacesListed() && shown->text == places_text_;
-  ReplaceBoxText(*Letters,
-                 place ? LettersOfLines(*shown, place_first_, place_last_) : shown->letters);
+  ReplaceBoxText(*Letters, PlaceIn(*shown) ? LettersOfLines(*shown, place_first_, place_last_)
+                                           : shown->letters);
 }
 
 void TAcrosticWindow::SelectPlace() {
   const Analysis* shown = model_->Shown();
-  if (place_first_ == 0 || !PlacesListed() || !shown || shown->text != places_text_ ||
-      place_last_ > shown->lines.size()) {
+  if (!shown || !PlaceIn(*shown)) {
     place_first_ = place_last_ = 0;
     return;
   }

@@ -162,6 +162,11 @@ class TAcrosticWindow final : public QWidget {
   bool PlacesListed() const { return !places_text_.isNull(); }
   // The lines of the place shown, from 1, or 0 when none is.
   std::uint64_t place_first_ = 0, place_last_ = 0;
+  // A place is shown, and `shown` is the text it was found in.
+  bool PlaceIn(const Analysis& shown) const {
+    return place_first_ != 0 && PlacesListed() && shown.text == places_text_ &&
+           place_last_ <= shown.lines.size();
+  }
   bool selecting_ = false;  // the window itself selects lines
 };
 
