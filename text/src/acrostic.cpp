@@ -374,12 +374,6 @@ class Reader {
     else if (apart_ != kApartBefore)
       apart_ = kApartDone;
   }
-  std::string_view ApartWord() const {
-    return apart_ == kApartWord || (apart_ == kApartDone && !apart_word_.empty())
-               ? std::string_view(apart_word_)
-               : std::string_view();
-  }
-
   // Whether a character that is no blank has come on the line being read (a
   // letter, or before the first letter a mark): its indent_ is known.
   bool Indented() const { return count_ > 0 || marked_; }
@@ -397,7 +391,7 @@ class Reader {
     if (count_ > 0) {
       (*sink_)(LineLetter{line_, first_.view, last_.view, nth_letter_.view, marked_,
                           count_letters_ ? count_ : 0, !marks_between_, first_.read(), last_.read(),
-                          nth_letter_.read(), indent_, ApartWord()});
+                          nth_letter_.read(), indent_, apart_word_});
       marks_between_ = false;
     } else if (marked_) {
       marks_between_ = true;
@@ -439,7 +433,8 @@ class Reader {
   ApartState ApartStart() const { return count_letters_ ? kApartBefore : kApartDone; }
   ApartState apart_ = ApartStart();
   // The word after a first letter standing apart: its characters, until it
-  // holds kApartWordBytes bytes or more.
+  // holds kApartWordBytes bytes or more; empty while there is none (only
+  // that word's letters are ever taken in).
   static constexpr std::size_t kApartWordBytes = 64;
   std::string apart_word_;
 
