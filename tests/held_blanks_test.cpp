@@ -218,8 +218,6 @@ TEST(HeldBlanks, LongRunsInTextMatchTheReference) {
   }
 }
 
-// A long run that turns out not to be trailing is handed on in pieces of
-// about the limit, not gathered whole.
 // Behind a word, the engine holds blank lines as they come or, with line
 // breaks read as one, each break as CR LF: indented empty lines, whatever
 // their breaks, then repeat a unit that is counted.
@@ -254,6 +252,8 @@ TEST(HeldBlanks, BlankLinesBehindAWordAreCountedWhenTheirBreaksAreReadAsOne) {
   }
 }
 
+// A long run that turns out not to be trailing is handed on in pieces of
+// about the limit, not gathered whole.
 TEST(HeldBlanks, ALongRunIsPassedOnInPieces) {
   constexpr std::size_t kLimit = std::size_t{64} << 10;
   const std::string text = "Ab" + Repeat("\t ", std::size_t{4} << 20) + "Cd";

@@ -161,9 +161,7 @@ class Reader {
         return;
       case detail::kSpace:
       case detail::kOtherBlank:
-        Indent(static_cast<unsigned char>(*p));
-        EndWord();
-        Apart(true);
+        Blank(static_cast<unsigned char>(*p));
         return;
       default:
         break;
@@ -292,12 +290,12 @@ class Reader {
   // its bytes will not stay.
   void Character(std::uint8_t flags, std::string_view c, bool transient) {
     if (!(flags & kLetterFlag)) {
+      if (flags & kBlankFlag) return Blank(static_cast<unsigned char>(c[0]));
       EndWord();
-      if (flags & kBlankFlag)
-        Indent(static_cast<unsigned char>(c[0]));
-      else if (count_ == 0)
+      if (count_ == 0)
         marked_ = true;
-      if (count_ > 0) Apart(flags & kBlankFlag);
+      else
+        Apart(false);
       return;
     }
     if (each_letter_ != nullptr) (*each_letter_)(c);
@@ -364,6 +362,13 @@ class Reader {
         return;
     }
   }
+  // A blank character of the line, whose first byte is `b`.
+  void Blank(unsigned char b) {
+    Indent(b);
+    EndWord();
+    Apart(true);
+  }
+
   // Another character after the first letter: a blank, or none.
   void Apart(bool blank) {
     if (apart_ == kApartDone) return;
@@ -565,9 +570,7 @@ std::string LetterKey(std::string_view letter, Encoding encoding, bool fold) {
     p += len;
     // Marks that composition leaves apart (a stress mark on a Cyrillic
     // vowel, say) are not part of the letter.
-    if (!first) {
-      if (unicode::IsMark(static_cast<char32_t>(cp))) continue;
-    }
+    if (!first && unicode::IsMark(static_cast<char32_t>(cp))) continue;
     first = false;
     const auto letter = static_cast<char32_t>(cp);
     utf8::Append(key, fold ? unicode::FoldAsPrint(letter) : letter);

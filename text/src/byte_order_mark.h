@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The byte-order mark that may open UTF-8 input: the encoding's signature,
-// which a reader passes over. It may come split across chunks, so its first
-// bytes are held until the rest shows whether they are the mark or text.
+// The byte-order mark (EF BB BF) that may open the input: UTF-8's
+// signature, which a reader passes over in whatever encoding it reads. It may come split across
+// chunks, so its first bytes are held until the rest shows whether they are the mark or text.
 #ifndef BUKVOPLET_BYTE_ORDER_MARK_H
 #define BUKVOPLET_BYTE_ORDER_MARK_H
 
