@@ -475,8 +475,7 @@ std::string BuildModel(std::string_view name, std::string_view dic, std::string_
     for (std::size_t c = 0; c < kRunClasses; ++c) {
       h.chance_slope[d][c] = 1;
       for (std::size_t i = 0; i < kChancePoints; ++i)
-        h.chance_log_rate[d][c][i] =
-            static_cast<float>(-(kChanceFrom[c] + kChanceStep[c] * static_cast<double>(i)));
+        h.chance_log_rate[d][c][i] = static_cast<float>(-ChancePoint(c, i));
     }
   h.nodes = static_cast<std::uint32_t>(trie.mask.size());
   h.words = static_cast<std::uint32_t>(words.size());

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// How good a place chance alone makes: the scanner run over text whose
-// lines are shuffled, so that no line follows another for a reason, and an
-// exponential tail fitted to the scores of the places it finds there.
+// How good a place chance alone makes: the scanner run over made-up verse
+// (or over real text as it is, its lines shuffled, or its letters drawn
+// anew), and for each class of run lengths the places per line at least as
+// good as each point of a table, with an exponential tail beyond.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -67,12 +68,6 @@ Scanner::Sink Keep(ChanceSample& sample, unsigned round = 0, std::size_t text = 
     sample.best.push_back({std::move(f), round, text});
     std::push_heap(sample.best.begin(), sample.best.end(), worse);
   };
-}
-
-char32_t FoldUpper(char32_t c) {
-  if (c >= U'a' && c <= U'z') return c - 32;
-  if (c >= U'а' && c <= U'я') return c - 32;
-  return c;
 }
 
 std::string Utf8(char32_t c) {
@@ -189,8 +184,9 @@ ChanceSample SampleChance(const Language& language, Direction direction,
           // A letter of another alphabet stays: it ends a run, as in the text.
           if (language.LetterOf(first ? t.lines[i].first_read : t.lines[i].last_read) < 0) continue;
           const char32_t c = language.CodePoint(pool[random() % pool.size()]);
-          drawn[i] = Utf8(
-              StartsWithCapital(first ? t.lines[i].first : t.lines[i].last) ? FoldUpper(c) : c);
+          drawn[i] = Utf8(StartsWithCapital(first ? t.lines[i].first : t.lines[i].last)
+                              ? unicode::ToUpper(c)
+                              : c);
         }
       }
       TextScanner scanner(languages, Keep(sample, round, k), options, {direction});
@@ -255,7 +251,7 @@ ChanceSample SampleVerse(const Language& language, Direction direction, std::uin
     std::uint64_t line = 0;
     while (line < text_lines) {
       const char32_t c = language.CodePoint(static_cast<int>(letter(random)));
-      const char32_t written = direction == Direction::First && c < 0x500 ? FoldUpper(c) : c;
+      const char32_t written = direction == Direction::First && c < 0x500 ? unicode::ToUpper(c) : c;
       char bytes[4];
       const std::size_t n = EncodeUtf8(written, bytes);
       LineShape shape{false, length(random), true};
@@ -305,7 +301,7 @@ ChanceTable MeasureChance(const ChanceSample& sample, std::size_t run_class) {
   t.log_rate.resize(kChancePoints);
   std::size_t count = points.size();
   for (std::size_t i = 0; i < kChancePoints; ++i) {
-    const double x = kChanceFrom[run_class] + kChanceStep[run_class] * static_cast<double>(i);
+    const double x = ChancePoint(run_class, i);
     while (count > 0 && points[count - 1] < x) --count;
     t.log_rate[i] =
         static_cast<float>(count >= places ? std::log(static_cast<double>(count) / lines)

@@ -269,13 +269,11 @@ class Scanner::Impl {
       const bool capital = StartsWithCapital(letter);
       chance = -LocalChance(s.letter);
       gain = chance;
-      // A capital is the poet's where the first letters are read.
-      if (direction_ == Direction::First)
+      // A capital is the poet's where the first letters are read; one set
+      // apart from its word counts for the run as a whole (ApartBonus).
+      if (direction_ == Direction::First) {
         gain +=
             ShapeTerm(capital, recent_capitals_, recent_size_, kCapitalInAcrostic, kCapitalPrior);
-      // A capital set apart from its word counts for the run as a whole
-      // (ApartBonus).
-      if (direction_ == Direction::First) {
         apart = capital && Apart(s.letter, i);
         apart_lines = apart;
         apart_term = ApartTerm(apart, recent_apart_, recent_size_);
@@ -525,7 +523,9 @@ class Scanner::Impl {
     ReportBefore(b);
     const Slot& s = At(b);
     if (s.best == kNone) return;
-    const bool edge = at_end || At(b).gap_before || Signs(b);
+    // A signature under the run is an edge too: it is a boundary, as
+    // Score() found.
+    const bool edge = at_end || s.gap_before || s.hard_before;
     auto end_bonus = [&](std::uint64_t start) {
       return edge ? (At(start).gap_before ? kEdgeBonus + kWholeBonus : kEdgeBonus) : 0.0;
     };

@@ -42,6 +42,10 @@ inline constexpr std::size_t kRunClasses = 2;
 inline constexpr std::size_t kChancePoints = 256;
 inline constexpr double kChanceFrom[kRunClasses] = {-8.0, 4.0};
 inline constexpr double kChanceStep[kRunClasses] = {0.125, 0.25};
+// The i-th point of a class.
+inline constexpr double ChancePoint(std::size_t run_class, std::size_t i) {
+  return kChanceFrom[run_class] + kChanceStep[run_class] * static_cast<double>(i);
+}
 
 struct FileHeader {
   char magic[8];

@@ -15,6 +15,7 @@ bool IsMark(char32_t cp);
 // A capital: lowercasing changes it.
 bool IsCapital(char32_t cp);
 char32_t ToLower(char32_t cp);
+char32_t ToUpper(char32_t cp);
 
 // The two kinds of blank.
 //
