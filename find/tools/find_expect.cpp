@@ -9,8 +9,8 @@
 // such a place of more than four letters (its score would be under the 4
 // from which places are found). If expect is what it says, chance gives X
 // places per run, shared between the sides and lengths as expect shares
-// them: X / 2 a side, 13 % and 87 % of that (ShareOfClass). For
-// bench/find-bench --calibration.
+// them: X / 2 a side, 13 % and 87 % of that (ShareOfClass, which it prints
+// too). For bench/find-bench --calibration.
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -60,7 +60,7 @@ int main(int argc, char** argv) try {
       }
     }
   }
-  std::printf("runs %d\n", argc - 2);
+  std::printf("runs %d\nshort share %.17g\n", argc - 2, scoring::ShareOfClass(0));
   for (std::size_t x = 0; x < kX; ++x)
     for (int d = 0; d < 2; ++d)
       std::printf("%g %s %zu %zu %zu\n", kExpects[x], d == 0 ? "first" : "last",
