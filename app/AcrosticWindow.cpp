@@ -398,7 +398,7 @@ void TAcrosticWindow::ShowAnalysis(std::shared_ptr<const Analysis> analysis) {
     Counts->setText(Word->text().isEmpty() ? QString() : QStringLiteral("в слове нет букв"));
   else
     Counts->setText(DescribeCounts(analysis->check));
-  if (!stale_ && !delay_->isActive()) CheckPlacesCurrent(analysis->text);
+  if (Settled()) CheckPlacesCurrent(analysis->text);
   SelectPlace();
   ShowLetters();
   if (stale_ && !delay_->isActive()) Refresh();
@@ -515,7 +515,10 @@ void TAcrosticWindow::PlacesFound(const HiddenPlaces& found) {
 }
 
 void TAcrosticWindow::CheckPlacesCurrent(const QString& text) {
-  if (PlacesListed() && text != places_text_)
+  if (!PlacesListed()) return;
+  if (text == places_text_)
+    places_text_ = text;  // shared from now on: the next comparisons are instant
+  else
     ShowPlacesNote(QStringLiteral("Текст изменился: найдите скрытые снова"));
 }
 
@@ -527,11 +530,13 @@ void TAcrosticWindow::ShowPlace(int row) {
   const std::uint64_t first = place[0].toULongLong(), last = place[1].toULongLong();
   if (first == 0 || last < first) return;
 
-  // The lines in the input box: the text read from it has two characters
-  // (CR LF) at each line end where the box has one.
-  // On the text they were found in.
+  place_first_ = first;
+  place_last_ = last;
+  // On the text they were found in, the lines in the input box: the text
+  // read from it has two characters (CR LF) at each line end where the box
+  // has one.
   const Analysis* shown = model_->Shown();
-  if (shown && Settled() && shown->text == places_text_ && last <= shown->lines.size()) {
+  if (shown && Settled() && PlaceIn(*shown)) {
     const LineMark& a = shown->lines[first - 1];
     const LineMark& b = shown->lines[last - 1];
     // Selected from its end, so that the cursor, which the box shows, is
@@ -547,8 +552,6 @@ void TAcrosticWindow::ShowPlace(int row) {
   }
   // Read in the place's direction, and shown there: now, or once the text
   // is read so.
-  place_first_ = first;
-  place_last_ = last;
   Pick->setCurrentIndex(place[2].toBool() ? 0 : 1);
   if (Settled()) {
     SelectPlace();

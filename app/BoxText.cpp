@@ -140,6 +140,9 @@ constexpr qsizetype kLongParagraph = 65536;
 // after a key is quick.
 constexpr qsizetype kGroupLines = 32;
 constexpr qsizetype kGroupCharacters = 4096;
+bool GroupFull(qsizetype lines, qsizetype size) {
+  return lines >= kGroupLines || size >= kGroupCharacters;
+}
 
 // Whether a paragraph holding the line text[from, to) alone would be laid
 // out right to left: Qt's layout gives a paragraph the direction of its
@@ -211,12 +214,11 @@ qsizetype NextSpacesCut(qsizetype line_start, qsizetype at) {
 }
 
 // What a result box's line holds: its width and font, how many characters
-// of the width of '0' fill it, and whether it wraps at word boundaries.
+// of the width of '0' fill it, and how it wraps.
 struct BoxLine {
   QFont font;  // for the box's screen
   qreal width;
   qsizetype per_line;
-  bool at_words;
   QTextOption::WrapMode wrap;
   // For each character of the Basic Multilingual Plane, whether the font
   // draws it as wide as '0': 0 not asked yet, 1 yes, -1 no.
@@ -351,7 +353,8 @@ void CutLaidOut(const QString& text, qsizetype from, qsizetype to, const BoxLine
 template <class Piece>
 void CutLine(const QString& text, qsizetype from, qsizetype to, const BoxLine& box, Piece&& piece) {
   if (FixedPitch(text, from, to, box)) {
-    CutCounted(text, from, to, box.per_line, box.at_words, piece);
+    CutCounted(text, from, to, box.per_line, box.wrap == QTextOption::WrapAtWordBoundaryOrAnywhere,
+               piece);
   } else {
     CutLaidOut(text, from, to, box, piece);
   }
@@ -369,7 +372,6 @@ struct Paragraph {
 // longer than kLongLine cut into pieces of a line of the box each
 // (CutLine), held 32 to a paragraph. With no box no line is cut.
 QString Paragraphs(const QString& text, const BoxLine* box, std::vector<Paragraph>* paragraphs) {
-  const qsizetype per_line = box ? box->per_line : std::numeric_limits<qsizetype>::max();
   QString out;
   out.reserve(text.size());
   std::vector<Paragraph> made;
@@ -390,8 +392,7 @@ QString Paragraphs(const QString& text, const BoxLine* box, std::vector<Paragrap
       bool first = true;
       bool after_alone = false;
       CutLine(text, from, to, *box, [&](qsizetype start, qsizetype end, bool alone) {
-        if (first || alone || after_alone || group_lines >= kGroupLines ||
-            group_size >= kGroupCharacters) {
+        if (first || alone || after_alone || GroupFull(group_lines, group_size)) {
           begin_paragraph(!first);
         }
         first = false;
@@ -410,7 +411,7 @@ QString Paragraphs(const QString& text, const BoxLine* box, std::vector<Paragrap
     const auto direction = size == 0                     ? kNone
                            : RightToLeft(text, from, to) ? kRightToLeft
                                                          : kLeftToRight;
-    if (made.empty() || group_lines >= kGroupLines || group_size >= kGroupCharacters ||
+    if (made.empty() || GroupFull(group_lines, group_size) ||
         (direction != kNone && group_direction != kNone && direction != group_direction)) {
       begin_paragraph(false);
     } else {
@@ -420,8 +421,7 @@ QString Paragraphs(const QString& text, const BoxLine* box, std::vector<Paragrap
     out.append(QStringView(text).sliced(from, size));
     ++group_lines;
     group_size += size;
-    const qsizetype wraps =
-        per_line == std::numeric_limits<qsizetype>::max() ? 1 : (size + per_line - 1) / per_line;
+    const qsizetype wraps = box ? (size + box->per_line - 1) / box->per_line : 1;
     made.back().lines += static_cast<int>(std::clamp<qsizetype>(wraps, 1, 1 << 20));
   };
   qsizetype from = 0;
@@ -486,7 +486,7 @@ void GroupParagraphs(QTextDocument& document, int from, int to) {
       for (const QChar c : text) {
         if (c.unicode() != 0x2028) {
           ++size;
-        } else if (++lines >= kGroupLines || size >= kGroupCharacters) {
+        } else if (GroupFull(++lines, size)) {
           ends.push_back(at);
           lines = 0;
           size = 0;
@@ -612,7 +612,6 @@ void WriteBoxText(QPlainTextEdit& box, const QString& text) {
         font,
         text_width,
         std::max<qsizetype>(1, static_cast<qsizetype>(text_width / std::max<qreal>(1, advance))),
-        wrap == QTextOption::WrapAtWordBoundaryOrAnywhere,
         wrap,
         {}};
     std::vector<Paragraph> paragraphs;

@@ -65,7 +65,8 @@ qsizetype CountLineEnds(const QString& text);
 QString GroupLines(const QString& text);
 
 // Breaks the paragraphs of `document` from position `from` to `to` into
-// groups of lines as GroupLines does, where their lines are ended by line
+// groups of as many lines as GroupLines holds together (its direction
+// aside: a paragraph keeps its own), where their lines are ended by line
 // separators: a paragraph of HTML with a million line breaks (<br>) is laid
 // out whole at each key typed into it. Each line separator that ends a
 // group becomes a paragraph end, in the paragraph's formats; the text reads

@@ -52,8 +52,7 @@ void TBitBtn::keyPressEvent(QKeyEvent* event) {
 }
 
 TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent) {
-  new ShapingGuard(document());
-  line_ends_at_most_ = CountLineEnds(document()->toRawText());
+  new ShapingGuard(document());  // the document is empty: no line ends yet
   connect(document(), &QTextDocument::contentsChange, this,
           [this](int, int, int added) { line_ends_at_most_ += added; });
   connect(this, &QTextEdit::textChanged, this, &TRichEdit::CheckLength);

@@ -25,6 +25,10 @@ namespace {
 // The width a line is given when lines do not wrap.
 constexpr qreal kUnwrapped = 1e9;
 
+// The line separator that ends a line inside a paragraph (Shift+Enter, or
+// a long text held several lines to a paragraph).
+constexpr char16_t kLineSeparator = 0x2028;
+
 // The runs [start, end) of `block`'s text, in code units from its start,
 // that hold over kLongWord code units and no place to break a line at
 // (white space, or a zero-width space).
@@ -37,8 +41,8 @@ std::vector<std::pair<int, int>> LongWords(const QTextBlock& block) {
     const QString text = it.fragment().text();
     for (const QChar c : text) {
       const char16_t u = c.unicode();
-      const bool breaks = u == u' ' || u == u'\t' || u == 0x2028 || u == 0x200B || u == 0x3000 ||
-                          (u >= 0x2000 && u <= 0x200A);
+      const bool breaks = u == u' ' || u == u'\t' || u == kLineSeparator || u == 0x200B ||
+                          u == 0x3000 || (u >= 0x2000 && u <= 0x200A);
       if (breaks) {
         if (at - start > kLongWord) words.emplace_back(start, at);
         start = at + 1;
@@ -55,10 +59,6 @@ constexpr qreal kReach = 0.25;
 
 // A line longer than this many code units draws only its first ones.
 constexpr int kDrawnUnits = 4096;
-
-// The line separator that ends a line inside a paragraph (Shift+Enter, or
-// a long text held several lines to a paragraph).
-constexpr char16_t kLineSeparator = 0x2028;
 
 }  // namespace
 

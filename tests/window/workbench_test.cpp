@@ -103,9 +103,7 @@ QString HiddenInProse(int lines, const QString& poem = Berneru()) {
 // Latin H, K and P open lines 1, 3, 10 and 13, and a Latin o ends line 14,
 // each in a Russian word.
 QString OcrBerneru() {
-  QFile poem(QStringLiteral(BUKVOPLET_POEMS "/bryusov-berneru.txt"));
-  if (!poem.open(QIODevice::ReadOnly)) return QString();
-  QStringList lines = QString::fromUtf8(poem.readAll()).trimmed().split(u'\n');
+  QStringList lines = Berneru().split(u'\n');
   if (lines.size() != 14) return QString();
   lines[0][0] = u'H';
   lines[2][0] = u'K';
@@ -422,9 +420,8 @@ class WorkbenchTest : public QObject {
   // from the form's thread; a click on it selects its lines in the input
   // box and shows them read down their first letters.
   void findHidden() {
-    QFile poem(QStringLiteral(BUKVOPLET_POEMS "/bryusov-berneru.txt"));
-    QVERIFY(poem.open(QIODevice::ReadOnly));
-    const QString lines = QString::fromUtf8(poem.readAll()).trimmed();
+    const QString lines = Berneru();
+    QVERIFY(!lines.isEmpty());
     TForm1 form;
     QVERIFY(support::ShowActive(form));
     form.RichEdit1->setPlainText(HiddenInProse(200));
