@@ -37,11 +37,11 @@ bool ShapingGuard::Needed(QStringView text) {
       ++i;
       continue;
     }
-    if (++paragraph > kLongParagraph) return true;
     int n = 0;
     const bool mark = MarkAt(text, i, &n);
-    paragraph += n - 1;
-    marks = mark ? marks + n : 0;  // in code units, as the paragraph
+    paragraph += n;  // in code units, as highlightBlock counts it
+    if (paragraph > kLongParagraph) return true;
+    marks = mark ? marks + n : 0;
     if (marks >= kLongRun) return true;
     i += n;
   }

@@ -506,6 +506,8 @@ class LongTextTest : public QObject {
     QTest::newRow("a letter between") << acute.repeated(200) + u'б' + acute.repeated(200) << false;
     QTest::newRow("4096 in a paragraph") << QStringLiteral("ж").repeated(4096) + u'\n' << false;
     QTest::newRow("4097 in a paragraph") << u'\n' + QStringLiteral("ж").repeated(4097) << true;
+    QTest::newRow("4097 code units, the last two a character")
+        << QStringLiteral("ж").repeated(4095) + U(u"\xD83D\xDE00") << true;
     QTest::newRow("4097 across a line separator")
         << QStringLiteral("ж").repeated(2048) + U(u"\x2028") + QStringLiteral("ж").repeated(2048)
         << true;
