@@ -827,6 +827,11 @@ TEST(FindExtents, ASignatureEndsThePoemItSigns) {
   std::vector<std::string> dialogue = PoemLines("carroll-a-boat-beneath-a-sunny-sky.txt");
   ASSERT_EQ(dialogue[18], "Lovingly shall nestle near.");
   dialogue[18] = "\u2014 Lovingly shall nestle near.";
+  // Its last line a quotation (Poe ended a poem on one): the signature set
+  // in under it signs it all the same.
+  std::vector<std::string> quoted = PoemLines("carroll-a-boat-beneath-a-sunny-sky.txt");
+  ASSERT_EQ(quoted.back(), "Life, what is it but a dream?");
+  quoted.back() = "\"Life, what is it but a dream?\"";
   // Hobbes signed The Elements of Law with the initials of its numbered
   // paragraphs; every one is marked, and none signs the one above.
   const std::vector<std::string> hobbes = {
@@ -870,6 +875,8 @@ TEST(FindExtents, ASignatureEndsThePoemItSigns) {
        signed_record(PoemLines("carroll-a-boat-beneath-a-sunny-sky.txt"), "Lewis Carroll"), "en",
        "ALICEPLEASANCELIDDELL", 2, 28},
       {"a stanza ending in dialogue", signed_record(dialogue, "Lewis Carroll"), "en",
+       "ALICEPLEASANCELIDDELL", 2, 28},
+      {"a poem ending in a quotation", signed_record(quoted, "Lewis Carroll"), "en",
        "ALICEPLEASANCELIDDELL", 2, 28},
   };
   for (const Case& c : cases) {

@@ -160,10 +160,10 @@ inline std::uint64_t Spacing(const Gap& before, const Gap& gap, const Gap& after
 // title, a heading, a one-line record); a break after a title, a line with
 // less than 1/kTitleRatio of the letters of the line after the break and
 // of the line before it (if any in its block); a signature, a line marked
-// before its first letter (LineShape::marked) under one that is not, right
-// under it, set apart from it (set in further, LineShape::indent, or not
-// Alike it in length), with a break after it: the lines above end there,
-// at an edge, and the signature is none of theirs.
+// before its first letter (LineShape::marked) right under another, set
+// apart from it (set in further, LineShape::indent; or, under a line not
+// marked, not Alike it in length), with a break after it: the lines above
+// end there, at an edge, and the signature is none of theirs.
 constexpr std::uint64_t kBoundaryBreaks = 2;
 constexpr double kTitleRatio = 3.0;
 
