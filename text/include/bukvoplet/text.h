@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Буквоплет text core: the three word-initial views of a text.
 //
-// A text is a byte string in one of two encodings:
+// A text is a byte string in one of three encodings:
 //   * Utf8   - a character is a user-perceived character (an extended
 //              grapheme cluster), except that CR and LF are always characters
 //              of their own. Each byte of an invalid UTF-8 sequence is a
