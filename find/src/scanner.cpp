@@ -2,7 +2,7 @@
 // The search for runs of letters that spell words: a Viterbi pass that, at
 // every boundary between letters, keeps the best-scoring run of whole words
 // that ends there. A run either continues the best run ending where its
-// first word starts, or starts afresh; so the pass finds the maximum-scoring
+// last word starts, or starts afresh; so the pass finds the maximum-scoring
 // segment of the letters, read as words, in one sweep.
 #include <utf8proc.h>
 

@@ -13,8 +13,9 @@
 //
 // Score of a run of letters s = c1..cn (in nats):
 //   log P_lang(s) - log P_chance(s) + terms for the lines' shape
-// where P_lang reads s as a sequence of words and P_chance is the letters
-// of the lines around; and its expect, how often chance does as well.
+// where P_lang reads s as a sequence of words and P_chance draws each
+// letter as often as it stands on the lines just before; and its expect,
+// how often chance does as well.
 // find/README.md says how each is made, and why.
 #ifndef BUKVOPLET_FIND_H
 #define BUKVOPLET_FIND_H
@@ -189,8 +190,10 @@ class Scanner {
   // The next line that holds a letter: its number (increasing; a gap in the
   // numbers means lines without letters between) and its letter as written
   // in UTF-8, one character. A letter outside the alphabet ends any run.
-  // `shape` tells how the line looks, as far as the caller knows. A place
-  // is known two lines after its last, or at Finish.
+  // `shape` tells how the line looks, as far as the caller knows. A line
+  // is scored once the two lines after it are read, or at Finish; a place
+  // goes to the sink once no run still to come can overlap it (over
+  // kMaxRun + kMaxWord lines with letters on, src/scoring.h), or at Finish.
   void Add(std::uint64_t line, std::string_view letter, LineShape shape = {});
   // Ends the text: reports what is left.
   void Finish();
