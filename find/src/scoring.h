@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // How a run of letters down the lines is scored, all in one place: the
-// terms, their constants, and how a place's expect is measured.
+// terms, their constants, and how a place's expect is measured. (The
+// language model's own constants, how its letter 4-gram and word
+// probabilities are learnt, are in build.cpp, where the model is built.)
 // find/README.md ("The score", "Extents", "Expect") says why each is so;
 // the two are kept alike.
 //
@@ -72,11 +74,11 @@ constexpr double kCapitalPrior = 0.5;
 // one of two kinds: one of the kApartShare set so, where a line is set
 // apart with kApartInAcrostic, or one of the others, set as the text
 // around it is. A run's lines are likelier so in an acrostic than by chance
-// by (1 - share) + share * A, A the product of each line's ShapeTerm (that
-// of a line set apart, and log(0.1 / (1 - f)) for one not): the run gains
-// log(1 + share / (1 - share) * A) - never less than nothing, and nothing
-// where no line is set apart; a run mixing lines set apart with many that
-// are not (lines shuffled, a stray "W hat") gains next to nothing.
+// by (1 - share) + share * A, log A the sum of each line's ShapeTerm
+// (log(0.9 / f) for a line set apart, log(0.1 / (1 - f)) for one not): the
+// run gains log(1 + share / (1 - share) * A) - never less than nothing,
+// and nothing where no line is set apart; a run mixing lines set apart with
+// many that are not (lines shuffled, a stray "W hat") gains next to nothing.
 constexpr double kApartShare = 0.2;
 constexpr double kApartInAcrostic = 0.9;
 constexpr double kApartPrior = 0.001;
