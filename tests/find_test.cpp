@@ -540,24 +540,52 @@ TEST(FindExpect, LettersScoreIsTheLettersAlone) {
 TEST(FindScore, RunsHoldAtMostMaxLetters) {
   // With ScanOptions::max_letters, no place is longer (the sonnet gives
   // places of four letters at most, "николаю" none), and without it the
-  // sonnet is one place of fourteen.
-  for (const std::size_t most : {4u, 7u, 0u}) {
+  // sonnet is one place of fourteen. The sonnet's lines over and over,
+  // 280 letters, give no place of more than 200, the most a run holds (a
+  // run once took in the whole of the word it reached its 200th letter in).
+  // Every letter of the sonnet down the lines (384), each line its first
+  // letter as a capital and the rest of one of the sonnet's lines in turn.
+  std::vector<std::string> rests;
+  std::istringstream lines(kBerner);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) rests.push_back(line.substr(CodePoints(line)[0].size()));
+  std::string spelled;
+  std::size_t letters = 0;
+  for (const std::string& c : CodePoints(kBerner)) {
+    utf8proc_int32_t cp = 0;
+    utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(c.data()),
+                     static_cast<utf8proc_ssize_t>(c.size()), &cp);
+    const utf8proc_category_t category = utf8proc_category(cp);
+    if (category < UTF8PROC_CATEGORY_LU || category > UTF8PROC_CATEGORY_LO) continue;
+    utf8proc_uint8_t capital[4];
+    const auto n = utf8proc_encode_char(utf8proc_toupper(cp), capital);
+    spelled.append(reinterpret_cast<const char*>(capital), static_cast<std::size_t>(n));
+    spelled += rests[letters++ % rests.size()] + "\n";
+  }
+  struct Case {
+    const std::string& text;
+    std::size_t max_letters;
+    std::size_t longest;
+    bool exact;  // the longest place is that long, not only at most
+  };
+  for (const Case& c : {Case{kBerner, 4, 4, false}, Case{kBerner, 7, 7, false},
+                        Case{kBerner, 0, 14, true}, Case{spelled, 0, 200, false}}) {
     bukvoplet::find::ScanOptions options;
-    options.max_letters = most;
+    options.max_letters = c.max_letters;
     options.min_score = 0;
     std::vector<Found> found;
     Scanner scanner(
         Model("ru"), Direction::First, [&](Found&& f) { found.push_back(std::move(f)); }, options);
-    for (const auto& l : bukvoplet::ReadLineLetters(kBerner))
+    for (const auto& l : bukvoplet::ReadLineLetters(c.text))
       scanner.Add(l.line, l.first, {l.marked, l.letters, l.blank_before, l.indent});
     scanner.Finish();
-    ASSERT_FALSE(found.empty()) << most;
+    ASSERT_FALSE(found.empty()) << c.max_letters;
     std::size_t longest = 0;
     for (const Found& f : found) longest = std::max(longest, CodePoints(f.letters).size());
-    if (most == 0)
-      EXPECT_EQ(longest, 14u);
+    if (c.exact)
+      EXPECT_EQ(longest, c.longest);
     else
-      EXPECT_LE(longest, most);
+      EXPECT_LE(longest, c.longest) << c.max_letters;
   }
 }
 

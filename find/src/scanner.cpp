@@ -429,9 +429,9 @@ class Scanner::Impl {
     Consider(i, false);
     Slot& here = At(i);
     const double fresh = Fresh(i);
-    const std::uint64_t longest = options_.max_letters ? options_.max_letters : kMaxRun;
-    if (here.best > fresh && i - here.run_start < std::min<std::uint64_t>(kMaxRun, longest) &&
-        !here.hard_before) {
+    const std::uint64_t longest =
+        std::min<std::uint64_t>(kMaxRun, options_.max_letters ? options_.max_letters : kMaxRun);
+    if (here.best > fresh && i - here.run_start < longest && !here.hard_before) {
       here.start = here.best;
       here.start_run = here.run_start;
     } else {
@@ -439,9 +439,8 @@ class Scanner::Impl {
       here.start_run = i;
     }
     if (here.letter < 0) return;
-    // With ScanOptions::max_letters, no word takes a run past it.
-    const std::uint64_t most =
-        options_.max_letters ? here.start_run + options_.max_letters : count_;
+    // No word takes a run past its most letters.
+    const std::uint64_t most = here.start_run + longest;
     const std::uint64_t end = std::min<std::uint64_t>({count_, i + kMaxWord, most});
     // Words of the dictionary.
     std::uint32_t node = Language::kRoot;
@@ -573,7 +572,7 @@ class Scanner::Impl {
   }
 
   // Reports the places that no run ending at b or later can reach: a run
-  // holds fewer than kMaxRun + kMaxWord letters.
+  // holds at most kMaxRun letters (and a word's length more is room to spare).
   void ReportBefore(std::uint64_t b) {
     while (!held_.empty() && held_.front().end + kMaxRun + kMaxWord <= b) {
       sink_(std::move(held_.front().found));
