@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 
@@ -14,15 +15,18 @@ namespace bukvoplet::cli {
 
 namespace {
 
-// A whole number of at most `digits` digits, from `least`.
-std::optional<std::size_t> Number(std::string_view v, std::size_t least, std::size_t digits = 9) {
-  if (v.empty() || v.size() > digits) return std::nullopt;
+// A whole number from `least` to `most`. One too large for any count is
+// read as the largest, not as garbage: `--top=99999999999` asks for all.
+std::optional<std::size_t> Number(std::string_view v, std::size_t least,
+                                  std::size_t most = SIZE_MAX) {
+  if (v.empty()) return std::nullopt;
   std::size_t n = 0;
   for (const char c : v) {
     if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<std::size_t>(c - '0');
+    const auto digit = static_cast<std::size_t>(c - '0');
+    n = n > (SIZE_MAX - digit) / 10 ? SIZE_MAX : n * 10 + digit;
   }
-  if (n < least) return std::nullopt;
+  if (n < least || n > most) return std::nullopt;
   return n;
 }
 
@@ -87,7 +91,9 @@ std::string TakeLang(Args& a, std::string_view v) {
 std::string TakeTop(Args& a, std::string_view v) {
   const auto n = Number(v, 0);
   if (!n) return "option '--top' needs a whole number, not '" + std::string(v) + "'";
-  a.find.top = *n;
+  // More places than a search could ever find is all of them, as 0 is.
+  constexpr std::size_t kMoreThanAny = std::size_t{1} << 40;
+  a.find.top = *n >= kMoreThanAny ? 0 : *n;
   return {};
 }
 
@@ -102,8 +108,12 @@ std::string TakeMaxExpect(Args& a, std::string_view v) {
 }
 
 std::string TakeJobs(Args& a, std::string_view v) {
-  const auto n = Number(v, 1, 4);
-  if (!n) return "option '--jobs' needs a whole number from 1, not '" + std::string(v) + "'";
+  // More threads than this only crowd each other out.
+  constexpr std::size_t kMostJobs = 9999;
+  const auto n = Number(v, 1, kMostJobs);
+  if (!n)
+    return "option '--jobs' needs a whole number from 1 to " + std::to_string(kMostJobs) +
+           ", not '" + std::string(v) + "'";
   a.find.jobs = static_cast<unsigned>(*n);
   return {};
 }

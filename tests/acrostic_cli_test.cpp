@@ -213,6 +213,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Usage errors.
         Case{"last_and_letter", {"acrostic", "--last", "--letter=2"}, "", 2, "", "not both"},
         Case{"letter_zero", {"acrostic", "--letter=0"}, "", 2, "", "whole number from 1"},
+        // A letter further on than any line goes adds nothing, however far
+        // (beyond what 64 bits hold too).
+        Case{"letter_past_every_line", {"acrostic", "--letter=99999999999"}, kDerzhavin, 0, "", ""},
+        Case{"letter_past_64_bits",
+             {"acrostic", "--letter=99999999999999999999999"},
+             kDerzhavin,
+             0,
+             "",
+             ""},
         Case{"letter_word", {"acrostic", "--letter=two"}, "", 2, "", "not 'two'"},
         Case{"letter_without_value", {"acrostic", "--letter"}, "", 2, "", "needs a value"},
         Case{"fold_alone", {"acrostic", "--fold"}, "", 2, "", "'--fold' goes with '--check'"},

@@ -183,7 +183,10 @@ TEST(Cli, UsageErrorsAreOneLine) {
       {{"find", "--top"}, "option '--top' needs a value"},
       {{"find", "-j"}, "option '-j' needs a value"},
       {{"find", "--top=x"}, "option '--top' needs a whole number, not 'x'"},
-      {{"find", "--jobs", "0"}, "option '--jobs' needs a whole number from 1, not '0'"},
+      {{"find", "--jobs", "0"}, "option '--jobs' needs a whole number from 1 to 9999, not '0'"},
+      {{"find", "--jobs=99999"},
+       "option '--jobs' needs a whole number from 1 to 9999, not '99999'"},
+      {{"find", "--top=-1"}, "option '--top' needs a whole number, not '-1'"},
       {{"find", "--raw"},
        "option '--raw' is not for the find mode (it is for mask, initials "
        "and capitals)"},

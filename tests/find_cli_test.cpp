@@ -130,6 +130,13 @@ TEST(FindCli, TopLanguageAndStandardInput) {
   EXPECT_EQ(rows[0][0], "-");
   const Result one = Find({"--top=1", "-"}, in);
   EXPECT_EQ(Rows(one.out).size(), 1u);
+  // More places than there are is all of them, as 0 is, however many
+  // digits say it.
+  for (const char* top : {"--top=99999999999", "--top=99999999999999999999999"}) {
+    const Result many = Find({top}, in);
+    EXPECT_EQ(many.exit_code, 0) << top << many.err;
+    EXPECT_EQ(many.out, all.out) << top;
+  }
   const Result en = Find({"--lang=en"}, in);
   for (const auto& row : Rows(en.out)) EXPECT_EQ(row[4].find("Н"), std::string::npos) << row[4];
   EXPECT_NE(en.out.find("ELIZABETH"), std::string::npos);
