@@ -163,6 +163,24 @@ TEST(FindCli, ABadFileIsNamedAndTheRestIsRead) {
   EXPECT_NE(r.out.find(dir + "/good.txt\t1\t9\tfirst\tELIZABETH"), std::string::npos) << r.out;
 }
 
+// An empty text compressed (Debian ships such manual pages) is an empty
+// text, not a damaged file: the folder it is in is read without trouble.
+TEST(FindCli, AnEmptyFileCompressedIsEmptyNotDamaged) {
+  const std::string dir = Folder("empty_compressed");
+  Write(dir + "/good.txt", kElizabeth);
+  Write(dir + "/empty.gz", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\x03\0\0\0\0\0\0\0\0\0", 20));
+  Write(dir + "/empty.bz2", std::string("BZh9\x17\x72\x45\x38\x50\x90\0\0\0\0", 14));
+  Write(dir + "/empty.xz", std::string("\xfd"
+                                       "7zXZ\0\0\x04\xe6\xd6\xb4\x46\0\0\0\0\x1c\xdf\x44\x21"
+                                       "\x1f\xb6\xf3\x7d\x01\0\0\0\0\x04YZ",
+                                       32));
+  const Result r = Find({dir});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(Rows(r.out).size(), 1u) << r.out;
+  EXPECT_NE(r.out.find(dir + "/good.txt\t1\t9\tfirst\tELIZABETH"), std::string::npos) << r.out;
+}
+
 TEST(FindCli, InAFolderLinksAndPipesArePassedOver) {
   // A link to a file elsewhere, a link back to the folder itself, and a
   // pipe nobody writes to: the search reads the folder's one file, and ends.

@@ -317,9 +317,18 @@ class Decompressed final : public ByteSource {
     archive_read_support_filter_bzip2(archive_.get());
     archive_read_support_filter_xz(archive_.get());
     archive_read_support_format_raw(archive_.get());
+    // The raw format wants a byte at least: an empty file compressed (as
+    // many a placeholder manual page is) is the empty one's.
+    archive_read_support_format_empty(archive_.get());
     archive_entry* entry;
-    if (archive_read_open(archive_.get(), &feed_, nullptr, FeedArchive, nullptr) != ARCHIVE_OK ||
-        archive_read_next_header(archive_.get(), &entry) != ARCHIVE_OK) {
+    empty_ = false;
+    const int header =
+        archive_read_open(archive_.get(), &feed_, nullptr, FeedArchive, nullptr) != ARCHIVE_OK
+            ? ARCHIVE_FATAL
+            : archive_read_next_header(archive_.get(), &entry);
+    if (header == ARCHIVE_EOF) {
+      empty_ = true;
+    } else if (header != ARCHIVE_OK) {
       error = ArchiveError(archive_.get(), format_);
       return false;
     }
@@ -332,6 +341,7 @@ class Decompressed final : public ByteSource {
     return true;
   }
   long Read(char* buffer, std::size_t n) override {
+    if (empty_) return 0;
     const la_ssize_t r = archive_read_data(archive_.get(), buffer, n);
     if (r < 0) {
       error = ArchiveError(archive_.get(), format_);
@@ -346,6 +356,7 @@ class Decompressed final : public ByteSource {
   const char* format_;
   Feed feed_;
   Archive archive_;
+  bool empty_ = false;  // it holds nothing
 };
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
