@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "output.h"
+
 namespace bukvoplet::cli {
 
 void Say(const std::string& text) {
@@ -46,7 +48,9 @@ Input::Input(const std::string& file) {
     name_ = "standard input";
     return;
   }
-  name_ = file;
+  // Escaped as find writes names: a line feed in one makes no message of
+  // its own.
+  name_ = EscapeName(file);
   fd_ = open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) Fail(name_, errno);
 }

@@ -35,7 +35,7 @@ class Input {
   ~Input();
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
-  const std::string& name() const { return name_; }  // as messages call it
+  const std::string& name() const { return name_; }  // as messages call it, escaped
 
   // Reads to the end, giving `take` each chunk; ends the program on a
   // failure to read.

@@ -267,6 +267,26 @@ TEST(Cli, UnreadableFileIsAnError) {
   EXPECT_EQ(r.err, "bukvoplet-cli: " + path + ": Permission denied\n");
 }
 
+// A file's name in a message is escaped as find writes names: a line feed
+// in it makes no message of its own, and its bytes that are not UTF-8 show.
+TEST(Cli, NamesInMessagesAreEscaped) {
+  const std::string dir = ::testing::TempDir();
+  const std::string odd = TempFile("odd\tname\xff.txt", "ab \xff");
+  const std::string odd_shown = dir + "bukvoplet_cli_odd\\tname\\xff.txt";
+  for (const char* mode : {"mask", "acrostic"}) {
+    SCOPED_TRACE(mode);
+    Result r = Cli({mode, dir + "gone\nbukvoplet-cli: forged\xff"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "bukvoplet-cli: " + dir +
+                         "gone\\nbukvoplet-cli: forged\\xff: No such file or directory\n");
+    r = Cli({mode, odd});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err.rfind("bukvoplet-cli: " + odd_shown + ": warning: invalid UTF-8 at byte 3,", 0),
+              0u)
+        << r.err;
+  }
+}
+
 TEST(Cli, EveryCodePageByteSurvivesWhereTheRulesKeepIt) {
   // Each byte as the initial of a word of its own, behind a space: kept,
   // and the 'z' behind it masked; behind a separator the 'z' is an initial.
