@@ -37,8 +37,8 @@ const char* const kFindAbout[] = {
 const char kExitStatus[] =
     "0 done (with --check: the letters match), 1 a file could not be read or written (with "
     "--check: or the letters do not match), 2 bad usage. find, as grep: 0 a place was "
-    "listed, 1 none was, 2 something could not be read (even if places were listed) or bad "
-    "usage.";
+    "listed, 1 none was, 2 something could not be read, or the output written (even if places "
+    "were listed), or bad usage.";
 
 // Code points, for the width of a text on a terminal.
 std::size_t Width(std::string_view s) {

@@ -329,6 +329,12 @@ TEST(FindCli, ExitStatusAsGrep) {
   const Result both = Find({dir + "/poe.txt", dir + "/none.txt"});
   EXPECT_EQ(both.exit_code, 2);
   EXPECT_NE(both.out.find("ELIZABETH"), std::string::npos);
+  // Places that could not be written are trouble too, and said.
+  Options full;
+  full.stdout_path = "/dev/full";
+  const Result unwritten = Find({dir + "/poe.txt"}, full);
+  EXPECT_EQ(unwritten.exit_code, 2);
+  EXPECT_EQ(unwritten.err, "bukvoplet-cli: standard output: No space left on device\n");
 }
 
 // The folder a user keeps: texts in three encodings, compressed, books,
