@@ -31,9 +31,10 @@ class Report final : public find::SearchObserver {
   void File(const find::FileReport& report) override {
     if (report.kind != find::FileReport::Kind::Failed) return;
     Clear();
-    // Escaped as in the rows: a line feed in a name makes no message of
-    // its own.
-    Say("bukvoplet-cli: " + EscapeName(report.path) + ": " + report.error + "\n");
+    // Escaped as in the rows: a line feed in a name, the file's or that of
+    // a member of an archive named in the reason, makes no message of its
+    // own.
+    Say("bukvoplet-cli: " + EscapeName(report.path) + ": " + EscapeName(report.error) + "\n");
   }
 
   void Progress(std::uint64_t files, std::uint64_t bytes) override {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +180,71 @@ TEST(FindCli, AnEmptyFileCompressedIsEmptyNotDamaged) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(Rows(r.out).size(), 1u) << r.out;
   EXPECT_NE(r.out.find(dir + "/good.txt\t1\t9\tfirst\tELIZABETH"), std::string::npos) << r.out;
+}
+
+// A zip of `files` stored as they are, without compression.
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& files) {
+  const auto crc32 = [](const std::string& data) {
+    std::uint32_t c = 0xFFFFFFFF;
+    for (const char byte : data) {
+      c ^= static_cast<unsigned char>(byte);
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320 & (0 - (c & 1)));
+    }
+    return ~c;
+  };
+  const auto le = [](std::string& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  std::string zip, directory;
+  for (const auto& [name, data] : files) {
+    const auto size = static_cast<std::uint32_t>(data.size());
+    const auto offset = static_cast<std::uint32_t>(zip.size());
+    std::string common;  // version needed, flags, method, time, date, crc, sizes, name length
+    le(common, 10, 2), le(common, 0, 2), le(common, 0, 2), le(common, 0, 2), le(common, 0x21, 2);
+    le(common, crc32(data), 4), le(common, size, 4), le(common, size, 4);
+    le(common, static_cast<std::uint32_t>(name.size()), 2);
+    zip += std::string("PK\x03\x04", 4) + common;
+    le(zip, 0, 2);  // extra length
+    zip += name + data;
+    directory += std::string("PK\x01\x02", 4);
+    le(directory, 10, 2);  // made by
+    directory += common;
+    le(directory, 0, 2), le(directory, 0, 2), le(directory, 0, 2);  // extra, comment, disk
+    le(directory, 0, 2), le(directory, 0, 4), le(directory, offset, 4);
+    directory += name;
+  }
+  const auto at = static_cast<std::uint32_t>(zip.size());
+  zip += directory + std::string("PK\x05\x06", 4);
+  le(zip, 0, 2), le(zip, 0, 2);
+  le(zip, static_cast<std::uint32_t>(files.size()), 2);
+  le(zip, static_cast<std::uint32_t>(files.size()), 2);
+  le(zip, static_cast<std::uint32_t>(directory.size()), 4), le(zip, at, 4), le(zip, 0, 2);
+  return zip;
+}
+
+// A damaged file inside a zip is named with the zip, and the rest of the
+// zip is read.
+TEST(FindCli, ADamagedMemberOfAZipIsNamed) {
+  const std::string dir = Folder("zip_member");
+  const std::string cut("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+  Write(dir + "/poems.zip", StoredZip({{"old/cut.gz", cut},
+                                       {"inner.zip", StoredZip({{"deep/cut\n.gz", cut}})},
+                                       {"en/poe.txt", kElizabeth}}));
+  const Result r = Find({dir + "/poems.zip"});
+  EXPECT_EQ(r.exit_code, 2);
+  // (The reason after "gzip: " is libarchive's, and varies with how far it read.)
+  EXPECT_EQ(r.err.rfind("bukvoplet-cli: " + dir + "/poems.zip: old/cut.gz: gzip: ", 0), 0u)
+      << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  EXPECT_NE(r.out.find(dir + "/poems.zip:en/poe.txt\t1\t9\tfirst\tELIZABETH"), std::string::npos)
+      << r.out;
+  // Deeper, and with a line feed in the member's name: one line still.
+  Write(dir + "/nested.zip", StoredZip({{"inner.zip", StoredZip({{"deep/cut\n.gz", cut}})}}));
+  const std::string err = Find({dir + "/nested.zip"}).err;
+  EXPECT_EQ(err.rfind("bukvoplet-cli: " + dir + "/nested.zip: inner.zip:deep/cut\\n.gz: gzip: ", 0),
+            0u)
+      << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
 
 TEST(FindCli, InAFolderLinksAndPipesArePassedOver) {

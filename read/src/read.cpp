@@ -417,6 +417,7 @@ class Reader {
 
   // Reads whatever `in` holds; `name` is its name inside the file.
   void Source(ByteSource& in, const std::string& name, const char* format, int depth) {
+    where_ = name;
     Peeked peeked(in);
     if (!peeked.Fill()) return Fail(peeked.error);
     const std::string& head = peeked.head();
@@ -441,8 +442,10 @@ class Reader {
   }
 
  private:
+  // The first failure stands; inside an archive, it names the member.
   void Fail(const std::string& error) {
-    if (result_.outcome != ReadResult::Outcome::Failed) result_.error = error;
+    if (result_.outcome != ReadResult::Outcome::Failed)
+      result_.error = where_.empty() ? error : where_ + ": " + error;
     result_.outcome = ReadResult::Outcome::Failed;
   }
 
@@ -686,6 +689,7 @@ class Reader {
   TextSink& sink_;
   ReadResult& result_;
   bool inside_ = false;  // inside an archive
+  std::string where_;    // the name inside the file of what is read; "" for the file itself
 };
 
 // Collects whole texts.
