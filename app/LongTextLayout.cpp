@@ -210,8 +210,13 @@ void LongTextLayout::SizeChanged() const {
     if (!self) return;
     auto* layout = const_cast<LongTextLayout*>(self.data());
     layout->size_change_pending_ = false;
-    emit layout->documentSizeChanged(layout->documentSize());
+    layout->TellSize();
   });
+}
+
+void LongTextLayout::TellSize() {
+  told_lines_ = document()->lineCount();
+  emit documentSizeChanged(documentSize());
 }
 
 void LongTextLayout::documentChanged(int from, int removed, int added) {
@@ -237,7 +242,6 @@ void LongTextLayout::documentChanged(int from, int removed, int added) {
       whole ? document.lastBlock() : document.findBlock(std::max(0, from + added - 1));
   if (!last.isValid()) last = document.lastBlock();
 
-  const int before = document.lineCount();
   for (QTextBlock b = first; b.isValid(); b = b.next()) {
     const bool keep = unchanged || (metrics && IsLaidOut(b));
     b.clearLayout();
@@ -247,7 +251,9 @@ void LongTextLayout::documentChanged(int from, int removed, int added) {
   // An edit inside one paragraph (typing, mostly) lays it out at once, so
   // that the lines after it stay where they are drawn.
   if (!whole && first == last && first.isValid()) LayOut(first);
-  if (whole || document.lineCount() != before) emit documentSizeChanged(documentSize());
+  // Against the lines last told, not those before this change: the
+  // paragraphs it removed are gone from the count already.
+  if (whole || document.lineCount() != told_lines_) TellSize();
   emit update(QRectF(0, 0, kUnwrapped, kUnwrapped));
 }
 

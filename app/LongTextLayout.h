@@ -80,6 +80,8 @@ class LongTextLayout final : public QAbstractTextDocumentLayout {
   // Tells the box, once the event at hand is done, that the document's
   // height changed: a paragraph laid out while being drawn changes it.
   void SizeChanged() const;
+  // Tells the box the document's size now.
+  void TellSize();
 
   qreal width_ = 0;  // of the page; 0 or less: lines do not wrap
   qreal line_height_ = 1;
@@ -87,7 +89,8 @@ class LongTextLayout final : public QAbstractTextDocumentLayout {
   int cursor_width_ = 1;
   mutable bool size_change_pending_ = false;
   bool held_ = false;
-  int characters_ = 0;  // the document's, after the last change
+  int characters_ = 0;   // the document's, after the last change
+  int told_lines_ = -1;  // the document's lines when its size was last told
 };
 
 #endif  // BUKVOPLET_APP_LONGTEXTLAYOUT_H

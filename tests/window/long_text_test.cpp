@@ -659,6 +659,28 @@ class LongTextTest : public QObject {
     QTRY_VERIFY(box.LaysOutLong());
     QCOMPARE(InputText(form), Numbered(20000, QStringLiteral("\r\n")));
   }
+
+  // A long text deleted whole leaves an empty box, and an empty box needs
+  // no scroll bar: a line of a mebibyte, deleted, left the bar showing.
+  void emptiedBoxHidesScrollBar_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a line of a mebibyte") << QStringLiteral("Привет мир ").repeated(100000);
+    QTest::newRow("many lines") << Numbered(40000, QStringLiteral("\n"));
+  }
+  void emptiedBoxHidesScrollBar() {
+    QFETCH(QString, text);
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    TRichEdit& box = *form.RichEdit1;
+    PasteOverAll(box, text);
+    QVERIFY(box.LaysOutLong());
+    QTRY_VERIFY(box.verticalScrollBar()->isVisible());
+    box.selectAll();
+    support::Key(Qt::Key_Delete);
+    QCOMPARE(InputText(form), QString());
+    QTRY_VERIFY(!box.verticalScrollBar()->isVisible());
+    QCOMPARE(box.verticalScrollBar()->maximum(), 0);
+  }
 };
 
 QTEST_MAIN(LongTextTest)
