@@ -486,7 +486,10 @@ void TAcrosticWindow::PlacesFound(const HiddenPlaces& found) {
     return;
   }
   if (found.places.empty()) {
+    // Said of the text searched: it is taken off once the text has changed.
     ShowPlacesNote(QStringLiteral("ничего не найдено"));
+    places_text_ = found.text;
+    if (Settled()) CheckPlacesCurrent(model_->Shown()->text);
     emit Searched();
     return;
   }
@@ -515,7 +518,7 @@ void TAcrosticWindow::PlacesFound(const HiddenPlaces& found) {
 }
 
 void TAcrosticWindow::CheckPlacesCurrent(const QString& text) {
-  if (!PlacesListed()) return;
+  if (!ListTellsOfText()) return;
   if (text == places_text_)
     places_text_ = text;  // shared from now on: the next comparisons are instant
   else

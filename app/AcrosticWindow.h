@@ -158,13 +158,15 @@ class TAcrosticWindow final : public QWidget {
   // A search was started and not cancelled since: what a search cancelled
   // gives is dropped, even when it was done before the cancel came.
   bool search_wanted_ = false;
-  QString places_text_;  // the text the places listed were found in; null when none are
-  bool PlacesListed() const { return !places_text_.isNull(); }
+  // The text the list tells of, its places or that it has none; null when
+  // the list tells of no text.
+  QString places_text_;
+  bool ListTellsOfText() const { return !places_text_.isNull(); }
   // The lines of the place shown, from 1, or 0 when none is.
   std::uint64_t place_first_ = 0, place_last_ = 0;
   // A place is shown, and `shown` is the text it was found in.
   bool PlaceIn(const Analysis& shown) const {
-    return place_first_ != 0 && PlacesListed() && shown.text == places_text_ &&
+    return place_first_ != 0 && ListTellsOfText() && shown.text == places_text_ &&
            place_last_ <= shown.lines.size();
   }
   bool selecting_ = false;  // the window itself selects lines

@@ -533,6 +533,27 @@ class WorkbenchTest : public QObject {
     QCOMPARE(PlaceRow(window, QStringLiteral("НИКОЛАЮБЕРНЕРУ")), -1);
   }
 
+  // That nothing was found is said of the text searched too: once the
+  // input box holds another, the list no longer says so.
+  void nothingFoundInAnotherText() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    form.AcrosticWindowItem->trigger();
+    TAcrosticWindow& window = *form.AcrosticWindow();
+    QTRY_VERIFY(window.Settled());
+    QSignalSpy searched(&window, &TAcrosticWindow::Searched);
+    window.FindHidden();
+    QVERIFY(searched.wait(60000));
+    QCOMPARE(window.Places->rowCount(), 1);
+    QCOMPARE(window.Places->item(0, 0)->text(), QStringLiteral("ничего не найдено"));
+
+    form.RichEdit1->setPlainText(HiddenInProse(200));
+    QTRY_VERIFY(window.Settled());
+    QCOMPARE(window.Places->rowCount(), 1);
+    QVERIFY2(window.Places->item(0, 0)->text().contains(QStringLiteral("изменился")),
+             qPrintable(window.Places->item(0, 0)->text()));
+  }
+
   // The search tells how much of the text it has done, and stops when
   // told: the window's progress bar and «Отмена».
   void hiddenPlacesProgress() {
