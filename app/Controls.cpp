@@ -13,6 +13,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "Application.h"
 #include "BoxText.h"
@@ -84,6 +86,40 @@ bool OpensWithBreak(const QString& text) {
 }
 
 }  // namespace
+
+namespace {
+
+// Qt's copy of a selection with another plain text: its other formats
+// still made from the selection only when asked for.
+class ExactPlainMimeData final : public QMimeData {
+ public:
+  ExactPlainMimeData(QMimeData* qt, QString text) : qt_(qt), text_(std::move(text)) {}
+
+  QStringList formats() const override {
+    QStringList formats = qt_->formats();
+    if (!formats.contains(kPlain)) formats.prepend(kPlain);
+    return formats;
+  }
+  bool hasFormat(const QString& mime) const override { return formats().contains(mime); }
+
+ protected:
+  QVariant retrieveData(const QString& mime, QMetaType type) const override {
+    if (mime == kPlain) return text_;
+    return qt_->hasFormat(mime) ? QVariant(qt_->data(mime)) : QMimeData::retrieveData(mime, type);
+  }
+
+ private:
+  static inline const QString kPlain = QStringLiteral("text/plain");
+  std::unique_ptr<QMimeData> qt_;
+  QString text_;
+};
+
+}  // namespace
+
+QMimeData* TRichEdit::createMimeDataFromSelection() const {
+  return new ExactPlainMimeData(QTextEdit::createMimeDataFromSelection(),
+                                SelectedText(textCursor()));
+}
 
 bool TRichEdit::ReplaceAllWithPlainText(const QMimeData& source) {
   if (isReadOnly() || !OnlyPlainText(source)) return false;

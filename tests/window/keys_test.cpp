@@ -269,6 +269,33 @@ class KeysTest : public QObject {
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("М** с***"));
   }
 
+  // A copy or a cut from the input box holds its characters exactly too,
+  // a line feed at each line end, and still its formats: the plain paste
+  // of a cut puts back the same text, and so does Qt's paste.
+  void inputBoxCopiesExactly() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    const QString typed = QStringLiteral("Ах вы,\u00A0сени\u2028мои сени");
+    form.RichEdit1->setPlainText(typed + QStringLiteral("\nНовые"));
+    form.RichEdit1->setFocus();
+    form.RichEdit1->moveCursor(QTextCursor::Start);
+    form.RichEdit1->moveCursor(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    Key(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Ах вы,\u00A0сени\nмои сени"));
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasHtml());
+
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Key(Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(InputText(form), QString());
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("Ах вы,\u00A0сени\nмои сени\nНовые"));
+    Key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(InputText(form), QStringLiteral("Ах вы,\u00A0сени\r\nмои сени\r\nНовые"));
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(InputText(form), QStringLiteral("Ах вы,\u00A0сени\r\nмои сени\r\nНовые"));
+  }
+
   // A box draws its selection only while it has the focus; the selection
   // itself stays.
   void selectionHiddenWithoutFocus_data() {
