@@ -85,10 +85,6 @@ bool OpensWithBreak(const QString& text) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Qt's copy of a selection with another plain text: its other formats
 // still made from the selection only when asked for.
 class ExactPlainMimeData final : public QMimeData {

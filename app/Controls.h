@@ -27,9 +27,10 @@ class TBitBtn : public QPushButton {
 };
 
 // The input box: Qt's rich text box, which takes what is pasted or dropped
-// into it as Qt does, and copies its characters exactly, with the busy cursor meanwhile (a book
-// takes a while to come in and be laid out). Plain text that replaces the whole box comes in the
-// shorter way of ReplaceAllWithPlainText, to the same end.
+// into it as Qt does, with the busy cursor meanwhile (a book takes a while
+// to come in and be laid out), and copies its characters exactly. Plain
+// text that replaces the whole box comes in the shorter way of
+// ReplaceAllWithPlainText, to the same end.
 //
 // A long text (IsLongText) is held several lines to a paragraph and laid
 // out as it is shown, with LongTextLayout: the box takes that layout before
