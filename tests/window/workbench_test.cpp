@@ -122,6 +122,13 @@ int PlaceRow(const TAcrosticWindow& window, const QString& letters) {
   return -1;
 }
 
+// The note the list of places holds instead of places ("ничего не
+// найдено", that the text has changed); empty when it holds places.
+QString PlacesNote(const TAcrosticWindow& window) {
+  if (window.Places->rowCount() != 1 || window.Places->columnSpan(0, 0) < 2) return {};
+  return window.Places->item(0, 0)->text();
+}
+
 QByteArray Cp1251(const QString& text) {
   const auto bytes = bukvoplet::Utf8ToCp1251(text.toStdString());
   return bytes ? QByteArray::fromStdString(*bytes) : QByteArray();
@@ -520,9 +527,8 @@ class WorkbenchTest : public QObject {
     QTextCursor(form.RichEdit1->document()).insertText(QStringLiteral("Глава первая\n"));
     QTRY_VERIFY(window.Settled());
     QCOMPARE(PlaceRow(window, QStringLiteral("НИКОЛАЮБЕРНЕРУ")), -1);
-    QCOMPARE(window.Places->rowCount(), 1);
-    QVERIFY2(window.Places->item(0, 0)->text().contains(QStringLiteral("изменился")),
-             qPrintable(window.Places->item(0, 0)->text()));
+    QVERIFY2(PlacesNote(window).contains(QStringLiteral("изменился")),
+             qPrintable(PlacesNote(window)));
     window.ShowPlace(0);
     QVERIFY(!form.RichEdit1->textCursor().hasSelection());
 
@@ -544,14 +550,12 @@ class WorkbenchTest : public QObject {
     QSignalSpy searched(&window, &TAcrosticWindow::Searched);
     window.FindHidden();
     QVERIFY(searched.wait(60000));
-    QCOMPARE(window.Places->rowCount(), 1);
-    QCOMPARE(window.Places->item(0, 0)->text(), QStringLiteral("ничего не найдено"));
+    QCOMPARE(PlacesNote(window), QStringLiteral("ничего не найдено"));
 
     form.RichEdit1->setPlainText(HiddenInProse(200));
     QTRY_VERIFY(window.Settled());
-    QCOMPARE(window.Places->rowCount(), 1);
-    QVERIFY2(window.Places->item(0, 0)->text().contains(QStringLiteral("изменился")),
-             qPrintable(window.Places->item(0, 0)->text()));
+    QVERIFY2(PlacesNote(window).contains(QStringLiteral("изменился")),
+             qPrintable(PlacesNote(window)));
   }
 
   // The search tells how much of the text it has done, and stops when
