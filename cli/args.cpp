@@ -65,7 +65,6 @@ std::string TakeLetter(Args& a, std::string_view v) {
   const auto n = Number(v, 1);
   if (!n) return "option '--letter' needs a whole number from 1, not '" + std::string(v) + "'";
   if (a.acrostic.pick == LinePick::Last) return "give either '--last' or '--letter', not both";
-  if (a.acrostic.pick == LinePick::Nth) return "option '--letter' given twice";
   a.acrostic.pick = LinePick::Nth;
   a.acrostic.nth = *n;
   return {};

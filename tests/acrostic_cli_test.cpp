@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"last", {"acrostic", "--last"}, kDerzhavin, 0, "ийяйяыяы", ""},
         Case{"nth", {"acrostic", "--letter=2"}, kDerzhavin, 0, "ентаероо", ""},
         Case{"nth_apart", {"acrostic", "--letter", "3", "-"}, "До\nре ми\nфа", 0, "м", ""},
+        // Given again, the last one counts, as every option's value does.
+        Case{"nth_again", {"acrostic", "--letter=3", "--letter=2"}, kDerzhavin, 0, "ентаероо", ""},
         Case{"marks_before_letters",
              {"acrostic"},
              "  — Ах!\n«Бе»\n\t(Ве)\n[Ге]\n* * *\n\n1. Де",
