@@ -271,6 +271,40 @@ TEST(Read, FictionBookLinesAndBlankLinesBetweenItsParts) {
             "Конец.\n");
 }
 
+TEST(Read, AFictionBookCutShortIsReadAsFarAsItGoesAndNamedAsFailed) {
+  // The parser recovers from a book cut short without a word; the book is
+  // read, but not as whole. Blanks, a comment or an instruction after its
+  // end are no cut.
+  const std::string whole = Whole(Book("derzhavin.fb2"));
+  const std::size_t verse = whole.find("\xd3\xed\xee\xf1\xe8\xf2");  // "Уносит"
+  ASSERT_NE(verse, std::string::npos);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"cut in its second line", whole.substr(0, verse + 6), true},
+      {"cut in the root's end tag", whole.substr(0, whole.rfind("Book>")), true},
+      {"cut in a comment after it", whole + "<!-- the e", true},
+      {"whole", whole, false},
+      {"a comment and an instruction after it", whole + "<!-- end -->\n<?done?>\n\n", false},
+  };
+  for (const Case& c : cases) {
+    ReadResult r;
+    const auto texts = bukvoplet::input::TextsOfBytes(c.bytes, {}, &r);
+    ASSERT_EQ(texts.size(), 1u) << c.name;
+    EXPECT_NE(texts[0].utf8.find("Река времён в своём стремленьи\nУносит"), std::string::npos)
+        << c.name;
+    if (!c.cut) {
+      EXPECT_EQ(r.outcome, Outcome::Read) << c.name << ": " << r.error;
+      continue;
+    }
+    EXPECT_EQ(r.outcome, Outcome::Failed) << c.name;
+    EXPECT_EQ(r.error, "FictionBook cut short: its <FictionBook> never ends") << c.name;
+  }
+}
+
 TEST(Read, ABookInAnEncodingItsParserDoesNotKnowIsStillText) {
   // "windows'1251" names no encoding libxml2 knows; the bytes are
   // Windows-1251 all the same ("Река времён").

@@ -243,6 +243,29 @@ std::string Resolve(const std::string& base, std::string_view href) {
 
 }  // namespace
 
+// The XML ends its root element: after the root's end tag (or its empty
+// tag) come at most blanks, comments and processing instructions. The
+// parser recovers from a document cut short without a word; this tells it.
+bool EndsItsRoot(std::string_view xml, const xmlNode* root) {
+  for (;;) {
+    while (!xml.empty() && IsSpace(xml.back())) xml.remove_suffix(1);
+    const bool comment = xml.ends_with("-->"), instruction = xml.ends_with("?>");
+    if (!comment && !instruction) break;
+    const std::size_t at = xml.rfind(comment ? "<!--" : "<?");
+    if (at == std::string_view::npos) return false;
+    xml = xml.substr(0, at);
+  }
+  if (!xml.ends_with('>')) return false;
+  if (xml.ends_with("/>")) return root->children == nullptr;
+  const std::size_t at = xml.rfind("</");
+  if (at == std::string_view::npos) return false;
+  std::string_view name = xml.substr(at + 2, xml.size() - at - 3);
+  while (!name.empty() && IsSpace(name.back())) name.remove_suffix(1);
+  if (const std::size_t colon = name.find(':'); colon != std::string_view::npos)
+    name.remove_prefix(colon + 1);
+  return name == Name(root);
+}
+
 std::optional<std::string> FictionBookText(std::string_view xml, std::string& error) {
   const Doc doc = ParseXml(xml);
   const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
@@ -252,6 +275,8 @@ std::optional<std::string> FictionBookText(std::string_view xml, std::string& er
   }
   Lines lines;
   FictionBook(root->children, lines);
+  if (!EndsItsRoot(xml, root))
+    error = "FictionBook cut short: its <" + std::string(Name(root)) + "> never ends";
   return lines.Take();
 }
 

@@ -16,7 +16,8 @@ namespace bukvoplet::input::books {
 // one line; stanzas, poems, sections, titles, epigraphs and citations set
 // apart by a blank line; <empty-line/> a blank line. The book's description
 // and its pictures are not text. Nothing when it is not XML at all, and
-// `error` says why.
+// `error` says why; when the book is cut short (its root element never
+// ends), its lines as far as they go, and `error` says so.
 std::optional<std::string> FictionBookText(std::string_view xml, std::string& error);
 
 // The lines of an (X)HTML document: every block element (a paragraph, a

@@ -436,7 +436,10 @@ class Reader {
       std::string error;
       std::optional<std::string> text = books::FictionBookText(xml, error);
       if (!text) return Fail(error);
-      return Emit({name, Encoding::Utf8, "fb2"}, Valid(*text));
+      Emit({name, Encoding::Utf8, "fb2"}, Valid(*text));
+      // A book cut short is read as far as it goes, and named as failed.
+      if (!error.empty()) Fail(error);
+      return;
     }
     Plain(peeked, name, format, depth);
   }
