@@ -540,11 +540,11 @@ TEST(FindExpect, LettersScoreIsTheLettersAlone) {
 TEST(FindScore, RunsHoldAtMostMaxLetters) {
   // With ScanOptions::max_letters, no place is longer (the sonnet gives
   // places of four letters at most, "николаю" none), and without it the
-  // sonnet is one place of fourteen. The sonnet's lines over and over,
-  // 280 letters, give no place of more than 200, the most a run holds (a
-  // run once took in the whole of the word it reached its 200th letter in).
-  // Every letter of the sonnet down the lines (384), each line its first
-  // letter as a capital and the rest of one of the sonnet's lines in turn.
+  // sonnet is one place of fourteen. Every one of the sonnet's 384 letters
+  // down as many lines, each line its letter as a capital and the rest of
+  // one of the sonnet's lines in turn, gives no place of more than 200, the
+  // most a run holds (a run once took in the whole of the word it reached
+  // its 200th letter in).
   std::vector<std::string> rests;
   std::istringstream lines(kBerner);
   for (std::string line; std::getline(lines, line);)

@@ -273,8 +273,8 @@ TEST(Read, FictionBookLinesAndBlankLinesBetweenItsParts) {
 
 TEST(Read, AFictionBookCutShortIsReadAsFarAsItGoesAndNamedAsFailed) {
   // The parser recovers from a book cut short without a word; the book is
-  // read, but not as whole. Blanks, a comment or an instruction after its
-  // end are no cut.
+  // read, but not as whole. What comes after its end (a comment, even one
+  // cut short, the NULs of a padded download, a stray byte) is no cut.
   const std::string whole = Whole(Book("derzhavin.fb2"));
   const std::size_t verse = whole.find("\xd3\xed\xee\xf1\xe8\xf2");  // "Уносит"
   ASSERT_NE(verse, std::string::npos);
@@ -286,9 +286,11 @@ TEST(Read, AFictionBookCutShortIsReadAsFarAsItGoesAndNamedAsFailed) {
   const Case cases[] = {
       {"cut in its second line", whole.substr(0, verse + 6), true},
       {"cut in the root's end tag", whole.substr(0, whole.rfind("Book>")), true},
-      {"cut in a comment after it", whole + "<!-- the e", true},
       {"whole", whole, false},
       {"a comment and an instruction after it", whole + "<!-- end -->\n<?done?>\n\n", false},
+      {"cut in a comment after it", whole + "<!-- the e", false},
+      {"NULs after it", whole + std::string(100, '\0'), false},
+      {"a stray byte after it", whole + "x", false},
   };
   for (const Case& c : cases) {
     ReadResult r;

@@ -243,27 +243,23 @@ std::string Resolve(const std::string& base, std::string_view href) {
 
 }  // namespace
 
-// The XML ends its root element: after the root's end tag (or its empty
-// tag) come at most blanks, comments and processing instructions. The
-// parser recovers from a document cut short without a word; this tells it.
+// The XML holds the end of its root element: its end tag, or a root with
+// nothing in it. The parser recovers from a document cut short without a
+// word; this tells it. What comes after the end (blanks, a comment, the
+// NULs of a padded download, a stray byte) loses nothing of the book.
 bool EndsItsRoot(std::string_view xml, const xmlNode* root) {
-  for (;;) {
-    while (!xml.empty() && IsSpace(xml.back())) xml.remove_suffix(1);
-    const bool comment = xml.ends_with("-->"), instruction = xml.ends_with("?>");
-    if (!comment && !instruction) break;
-    const std::size_t at = xml.rfind(comment ? "<!--" : "<?");
-    if (at == std::string_view::npos) return false;
-    xml = xml.substr(0, at);
+  if (root->children == nullptr) return true;
+  std::string tag = "</";
+  if (root->ns && root->ns->prefix)
+    tag += std::string(reinterpret_cast<const char*>(root->ns->prefix)) + ":";
+  tag += Name(root);
+  for (std::size_t at = xml.rfind(tag); at != std::string_view::npos;
+       at = at == 0 ? std::string_view::npos : xml.rfind(tag, at - 1)) {
+    std::size_t end = at + tag.size();
+    while (end < xml.size() && IsSpace(xml[end])) ++end;
+    if (end < xml.size() && xml[end] == '>') return true;
   }
-  if (!xml.ends_with('>')) return false;
-  if (xml.ends_with("/>")) return root->children == nullptr;
-  const std::size_t at = xml.rfind("</");
-  if (at == std::string_view::npos) return false;
-  std::string_view name = xml.substr(at + 2, xml.size() - at - 3);
-  while (!name.empty() && IsSpace(name.back())) name.remove_suffix(1);
-  if (const std::size_t colon = name.find(':'); colon != std::string_view::npos)
-    name.remove_prefix(colon + 1);
-  return name == Name(root);
+  return false;
 }
 
 std::optional<std::string> FictionBookText(std::string_view xml, std::string& error) {
