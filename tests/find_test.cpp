@@ -57,6 +57,19 @@ std::vector<Found> Scan(const std::string& text, const std::string& lang,
   return found;
 }
 
+// The same down the first letters as the search reads a text: with the
+// lines' rhymes, which TextScanner tells.
+std::vector<Found> ScanAsRead(const std::string& text, const std::string& lang) {
+  std::vector<Found> found;
+  bukvoplet::find::TextScanner scanner(
+      {&Model(lang)}, [&](Found&& f) { found.push_back(std::move(f)); }, {}, {Direction::First});
+  for (const auto& l : bukvoplet::ReadLineLetters(text)) scanner.Add(bukvoplet::find::LineOf(l));
+  scanner.Finish();
+  std::sort(found.begin(), found.end(),
+            [](const Found& a, const Found& b) { return a.score > b.score; });
+  return found;
+}
+
 // The characters of a UTF-8 string, one code point each.
 std::vector<std::string> CodePoints(const std::string& s) {
   std::vector<std::string> out;
@@ -855,6 +868,15 @@ TEST(FindExtents, ASignatureEndsThePoemItSigns) {
   std::vector<std::string> dialogue = PoemLines("carroll-a-boat-beneath-a-sunny-sky.txt");
   ASSERT_EQ(dialogue[18], "Lovingly shall nestle near.");
   dialogue[18] = "\u2014 Lovingly shall nestle near.";
+  // Every line dialogue, every second one set in, in stanzas of four, the
+  // last of two: each stanza's last line is set in from the one above it,
+  // but no further than others above it, and signs nothing.
+  std::vector<std::string> spoken;
+  for (const std::string& line : PoemLines("bryusov-berneru.txt")) {
+    if (line.empty()) continue;
+    if (!spoken.empty() && spoken.size() % 5 == 4) spoken.push_back("");
+    spoken.push_back(std::string(spoken.size() % 5 % 2 ? 4 : 0, ' ') + "\u2014 " + line);
+  }
   // Its last line a quotation (Poe ended a poem on one): the signature set
   // in under it signs it all the same.
   std::vector<std::string> quoted = PoemLines("carroll-a-boat-beneath-a-sunny-sky.txt");
@@ -906,9 +928,11 @@ TEST(FindExtents, ASignatureEndsThePoemItSigns) {
        "ALICEPLEASANCELIDDELL", 2, 28},
       {"a poem ending in a quotation", signed_record(quoted, "Lewis Carroll"), "en",
        "ALICEPLEASANCELIDDELL", 2, 28},
+      {"a sonnet in dialogue", signed_record(spoken, "Валерий Брюсов"), "ru", "НИКОЛАЮБЕРНЕРУ", 2,
+       18},
   };
   for (const Case& c : cases) {
-    const auto found = Scan(Join(c.lines), c.lang);
+    const auto found = ScanAsRead(Join(c.lines), c.lang);
     ASSERT_FALSE(found.empty()) << c.name;
     EXPECT_EQ(found.front().letters, c.letters) << c.name;
     EXPECT_EQ(found.front().first_line, c.first) << c.name;

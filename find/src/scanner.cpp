@@ -217,21 +217,36 @@ class Scanner::Impl {
 
   // Line k signs the lines above it (see scoring.h): something other than
   // blanks before its first letter, no break before it and one after it,
-  // and set apart from the line above: set in further, as "\t\t-- Author"
-  // under a saying or a poem, even one whose last line opens with a
-  // quotation mark; or, under a line with nothing before its first letter,
-  // not as long. A line of dialogue ending a stanza is set in as the others
-  // and as long, and numbered paragraphs ("8. For the understanding") are
-  // all marked and set in alike.
+  // and set apart from the lines above. Under a line with nothing before
+  // its first letter: set in further than it, or not as long, as
+  // "\t\t-- Author" under a saying or a poem. Under a marked line, as under
+  // a poem whose last line opens with a quotation mark: set in further
+  // than every line of it (SetInBeyondThoseAbove); dialogue set in every
+  // second line signs nothing. A line of dialogue ending a stanza is
+  // set in as the others and as long, and numbered paragraphs ("8. For the
+  // understanding") are all marked and set in alike.
   // It is none of their lines, and the lines above it end their block there.
   bool Signs(std::uint64_t k) const {
     if (k < 1 || k >= received_ || !At(k).shape.marked || BreaksBefore(k) > 0 ||
         BreaksBefore(k + 1) == 0)
       return false;
+    if (At(k - 1).shape.marked) return SetInBeyondThoseAbove(k);
     if (At(k).shape.indent > At(k - 1).shape.indent) return true;
-    if (At(k - 1).shape.marked) return false;
     const std::size_t letters = At(k).shape.letters, above = At(k - 1).shape.letters;
     return letters == 0 || above == 0 || !Alike(letters, above);
+  }
+
+  // Line k is set in further than each line above it, back to the
+  // boundary above them (kSignedBlock lines at most): the lines of the
+  // poem or the saying it would sign, all of its stanzas.
+  bool SetInBeyondThoseAbove(std::uint64_t k) const {
+    const std::size_t indent = At(k).shape.indent;
+    for (std::uint64_t j = k; j > 0 && k - j < kSignedBlock;) {
+      --j;
+      if (At(j).shape.indent >= indent) return false;
+      if (At(j).hard_before) break;
+    }
+    return true;
   }
 
   // Line k stands alone: a break before it and after it.

@@ -163,11 +163,15 @@ inline std::uint64_t Spacing(const Gap& before, const Gap& gap, const Gap& after
 // less than 1/kTitleRatio of the letters of the line after the break and
 // of the line before it (if any in its block); a signature, a line marked
 // before its first letter (LineShape::marked) right under another, set
-// apart from it (set in further, LineShape::indent; or, under a line not
-// marked, not Alike it in length), with a break after it: the lines above
-// end there, at an edge, and the signature is none of theirs.
+// apart from it (under a line not marked, set in further, LineShape::indent,
+// or not Alike it in length; under a marked line, set in further than each
+// line above it back to their boundary, or kSignedBlock lines), with a
+// break after it: the lines above end there, at an edge, and the signature
+// is none of theirs.
 constexpr std::uint64_t kBoundaryBreaks = 2;
 constexpr double kTitleRatio = 3.0;
+constexpr std::uint64_t kSignedBlock = 64;
+static_assert(kSignedBlock + 4 < kRing, "the lines of the block are still held");
 
 // How many breaks a gap is: its blank lines beyond the text's spacing, two
 // of them to a break where the text is double-spaced (a stanza break there
