@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bukvoplet/searcher.h"
+#include "bukvoplet/unicode.h"
 #include "io.h"
 #include "output.h"
 
@@ -83,13 +84,6 @@ const char* Side(const find::Found& f) {
   return f.direction == Direction::First ? "first" : "last";
 }
 
-// Code points: the width of a cell on a terminal.
-std::size_t Width(std::string_view s) {
-  std::size_t n = 0;
-  for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
 // The lines of a place, each letter read marked: in colour, or else in
 // brackets.
 std::string ShownLines(const find::Place& p, const Colors& c, bool color) {
@@ -145,11 +139,11 @@ std::string Table(const std::vector<find::Place>& places, bool show, bool color)
           f.words,
           Number("%.1f", f.score),
           Number("%.2g", p.expect),
-          Width(name) + 1 + lines.size()};
+          unicode::Columns(name) + 1 + lines.size()};
     widths[0] = std::max(widths[0], r.where_width);
     widths[1] = std::max(widths[1], r.side.size());
-    widths[2] = std::max(widths[2], Width(r.letters));
-    widths[3] = std::max(widths[3], Width(r.words));
+    widths[2] = std::max(widths[2], unicode::Columns(r.letters));
+    widths[3] = std::max(widths[3], unicode::Columns(r.words));
     widths[4] = std::max(widths[4], r.score.size());
     rows.push_back(std::move(r));
   }
@@ -160,8 +154,8 @@ std::string Table(const std::vector<find::Place>& places, bool show, bool color)
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
     out += pad(r.where, r.where_width, widths[0]) + "  " + pad(r.side, r.side.size(), widths[1]) +
-           "  " + c.letter + r.letters + c.off + pad("", Width(r.letters), widths[2]) + "  " +
-           pad(r.words, Width(r.words), widths[3]) + "  " +
+           "  " + c.letter + r.letters + c.off + pad("", unicode::Columns(r.letters), widths[2]) +
+           "  " + pad(r.words, unicode::Columns(r.words), widths[3]) + "  " +
            std::string(widths[4] - r.score.size(), ' ') + r.score + "  " + r.expect + "\n";
     if (show) out += ShownLines(places[i], c, color);
   }

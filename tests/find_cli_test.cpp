@@ -521,6 +521,26 @@ TEST(FindCli, OnATerminalColumnsAlignedAndColoured) {
   EXPECT_EQ(piped.err, "");
 }
 
+// Aligned by the columns a terminal gives the names, not their code
+// points: a wide character takes two, a combining accent none.
+TEST(FindCli, ColumnsAlignAsATerminalShowsThem) {
+  const std::string dir = Folder("columns");
+  const std::vector<std::string> names = {"ab.txt", "\u8a69.txt",
+                                          "e\u0301e.txt"};  // 6 columns each
+  for (const std::string& name : names) Write(dir + "/" + name, kElizabeth);
+  Options tty;
+  tty.stdout_tty = true;
+  const Result r = testing_support::Run({"/usr/bin/env", "NO_COLOR=1", BUKVOPLET_CLI, "find",
+                                         "--lang=en", "--max-expect=inf", "--top=3", dir},
+                                        tty);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const std::string& name : names)
+    EXPECT_NE(r.out.find(dir + "/" + name + ":1-9  first  ELIZABETH  elizabeth  "),
+              std::string::npos)
+        << name << "\n"
+        << r.out;
+}
+
 TEST(FindCli, ShowMarksTheLetterReadFromEachLine) {
   Options in;
   in.input = std::string("A title\n\n") + kElizabeth;

@@ -102,4 +102,22 @@ char32_t FoldLetter(char32_t cp) {
   return FoldPreReform(static_cast<char32_t>(n >= 1 && n <= 8 ? parts[0] : lower));
 }
 
+std::size_t Columns(std::string_view utf8) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    utf8proc_int32_t cp = 0;
+    const utf8proc_ssize_t len =
+        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data() + i),
+                         static_cast<utf8proc_ssize_t>(utf8.size() - i), &cp);
+    if (len <= 0) {
+      ++n;
+      ++i;
+    } else {
+      n += static_cast<std::size_t>(utf8proc_charwidth(cp));
+      i += static_cast<std::size_t>(len);
+    }
+  }
+  return n;
+}
+
 }  // namespace bukvoplet::unicode

@@ -6,6 +6,9 @@
 #ifndef BUKVOPLET_UNICODE_H
 #define BUKVOPLET_UNICODE_H
 
+#include <cstddef>
+#include <string_view>
+
 namespace bukvoplet::unicode {
 
 // A letter: general category L (Lu, Ll, Lt, Lm, Lo).
@@ -48,6 +51,11 @@ char32_t FoldAsPrint(char32_t cp);
 // A letter as the search for hidden acrostics compares it: lowercased, without the
 // marks that go on it (ё as е, й as и) and in today's spelling (FoldPreReform).
 char32_t FoldLetter(char32_t cp);
+
+// The columns a terminal gives UTF-8 text: none for a combining mark or a
+// format character, two for a wide East Asian character, one for any other
+// code point and for each byte that is no UTF-8.
+std::size_t Columns(std::string_view utf8);
 
 }  // namespace bukvoplet::unicode
 
