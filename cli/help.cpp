@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "blank_store.h"
+#include "bukvoplet/unicode.h"
 #include "options.h"
 
 namespace bukvoplet::cli {
@@ -40,18 +41,12 @@ const char kExitStatus[] =
     "listed, 1 none was, 2 something could not be read, or the output written (even if places "
     "were listed), or bad usage.";
 
-// Code points, for the width of a text on a terminal.
-std::size_t Width(std::string_view s) {
-  return static_cast<std::size_t>(
-      std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
 // `text` in lines of at most `width` columns, each after `indent`; the
 // first line goes after `first` instead when it is given.
 std::string Wrap(std::string_view text, std::size_t indent, std::size_t width,
                  std::string first = {}) {
   std::string out, line = first.empty() ? std::string(indent, ' ') : first;
-  std::size_t used = Width(line);
+  std::size_t used = unicode::Columns(line);
   bool empty = true;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -59,7 +54,7 @@ std::string Wrap(std::string_view text, std::size_t indent, std::size_t width,
     const std::string_view word = text.substr(at, space - at);
     at = space + 1;
     if (word.empty()) continue;
-    if (!empty && used + 1 + Width(word) > width) {
+    if (!empty && used + 1 + unicode::Columns(word) > width) {
       out += line + "\n";
       line = std::string(indent, ' ');
       used = indent;
@@ -70,7 +65,7 @@ std::string Wrap(std::string_view text, std::size_t indent, std::size_t width,
       ++used;
     }
     line += word;
-    used += Width(word);
+    used += unicode::Columns(word);
     empty = false;
   }
   return out + line + "\n";
@@ -382,7 +377,7 @@ std::string HelpText() {
     out += "\n" + GroupTitle(modes) + ":\n";
     for (const OptionSpec* o : options) {
       std::string head = "  " + OptionName(*o);
-      if (Width(head) + 2 > 22) {
+      if (unicode::Columns(head) + 2 > 22) {
         out += head + "\n";
         head.clear();
       }

@@ -136,7 +136,9 @@ class Scanner::Impl {
         direction_(direction),
         lines_(lines),
         sink_(std::move(sink)),
-        options_(options) {
+        options_(options),
+        longest_(
+            std::min<std::uint64_t>(kMaxRun, options.max_letters ? options.max_letters : kMaxRun)) {
     At(0).best = kNone;
     At(0).prefix = 0;
     At(0).chance = 0;
@@ -444,9 +446,7 @@ class Scanner::Impl {
     Consider(i, false);
     Slot& here = At(i);
     const double fresh = Fresh(i);
-    const std::uint64_t longest =
-        std::min<std::uint64_t>(kMaxRun, options_.max_letters ? options_.max_letters : kMaxRun);
-    if (here.best > fresh && i - here.run_start < longest && !here.hard_before) {
+    if (here.best > fresh && i - here.run_start < longest_ && !here.hard_before) {
       here.start = here.best;
       here.start_run = here.run_start;
     } else {
@@ -455,7 +455,7 @@ class Scanner::Impl {
     }
     if (here.letter < 0) return;
     // No word takes a run past its most letters.
-    const std::uint64_t most = here.start_run + longest;
+    const std::uint64_t most = here.start_run + longest_;
     const std::uint64_t end = std::min<std::uint64_t>({count_, i + kMaxWord, most});
     // Words of the dictionary.
     std::uint32_t node = Language::kRoot;
@@ -623,6 +623,7 @@ class Scanner::Impl {
   const LineRing& lines_;
   Sink sink_;
   ScanOptions options_;
+  const std::uint64_t longest_;  // the most letters a run holds (kMaxRun, or max_letters)
   std::vector<Slot> ring_ = std::vector<Slot>(kRing);
   std::uint64_t received_ = 0;  // lines read
   std::uint64_t count_ = 0;     // lines scored

@@ -61,7 +61,7 @@ bool IsCyrillic(char32_t cp) {
 
 char32_t CyrillicLookAlike(char32_t cp) {
   if (cp >= 0x80) return 0;
-  const char32_t upper = static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(cp)));
+  const char32_t upper = ToUpper(cp);
   for (const auto& [latin, cyrillic] : kLookAlikes)
     if (upper == latin) return upper == cp ? cyrillic : ToLower(cyrillic);
   return 0;
@@ -70,10 +70,7 @@ char32_t CyrillicLookAlike(char32_t cp) {
 char32_t FoldPreReform(char32_t cp) {
   const char32_t lower = ToLower(cp);
   for (const auto& [old, today] : kPreReform)
-    if (lower == old)
-      return lower == cp
-                 ? today
-                 : static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(today)));
+    if (lower == old) return lower == cp ? today : ToUpper(today);
   return cp;
 }
 
