@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +113,48 @@ TEST(Searcher, ALargeFileInPiecesGivesWhatItGivesWhole) {
   EXPECT_EQ(pieces.lines, whole.lines);
   ASSERT_GT(whole.places.size(), 100u);
   EXPECT_EQ(Shown(pieces), Shown(whole));
+}
+
+// Threads of this process now, as Linux counts them.
+std::size_t ThreadsNow() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& t : fs::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// The most threads the process held while the files were searched, as
+// seen each time a file was done.
+struct MostThreads : bukvoplet::find::SearchObserver {
+  void File(const bukvoplet::find::FileReport&) override { most = std::max(most, ThreadsNow()); }
+  std::size_t most = 0;
+};
+
+// Threads are started as the work needs them: many jobs over a few small
+// files start one for each file, and a large file cut into pieces still
+// has one thread for each piece, up to the jobs asked for.
+TEST(Searcher, StartsNoMoreThreadsThanItHasWorkFor) {
+  const std::string dir = Folder("threads");
+  for (const char* name : {"a.txt", "b.txt", "c.txt"})
+    std::ofstream(dir + "/" + name) << testing_support::ReadPoem("derzhavin-reka-vremen.txt");
+  const std::string large = Folder("threads_large") + "/long.txt";
+  std::ofstream(large, std::ios::binary) << LongText(2 << 20);
+  const std::size_t before = ThreadsNow();
+  struct Case {
+    std::string path;
+    unsigned jobs;
+    std::size_t most_started, least_started;
+  };
+  for (const Case& c : {Case{dir, 500, 3, 1}, Case{large, 500, 500, 4}, Case{large, 3, 3, 3}}) {
+    SCOPED_TRACE(c.path + " with " + std::to_string(c.jobs) + " jobs");
+    SearchOptions options = TheModels().options;
+    options.jobs = c.jobs;
+    options.piece_bytes = 200 << 10;
+    MostThreads seen;
+    const SearchResult r = Search({c.path}, options, &seen);
+    EXPECT_GT(r.lines, 0u);
+    EXPECT_LE(seen.most, before + c.most_started);
+    EXPECT_GE(seen.most, before + c.least_started);
+  }
 }
 
 // A Russian text with an English line now and then, and Poe's acrostic

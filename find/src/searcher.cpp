@@ -542,13 +542,13 @@ bool CutIntoPieces(Job& job, const SearchOptions& options) {
   return true;
 }
 
-// Threads that search the jobs given them.
+// Threads that search the jobs given them: up to `most`, each started when
+// a task finds every thread started so far at work, so that `-j 9999` over
+// seven small files starts seven.
 class Workers {
  public:
-  Workers(unsigned count, const SearchOptions& options, std::atomic<std::uint64_t>& bytes)
-      : options_(options), bytes_(bytes) {
-    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
-  }
+  Workers(unsigned most, const SearchOptions& options, std::atomic<std::uint64_t>& bytes)
+      : options_(options), bytes_(bytes), most_(most) {}
   ~Workers() {
     {
       std::lock_guard lock(mutex_);
@@ -562,6 +562,7 @@ class Workers {
     {
       std::lock_guard lock(mutex_);
       queue_.push_back({job, kWhole});
+      StartWhileShort();
     }
     wake_.notify_one();
   }
@@ -574,15 +575,26 @@ class Workers {
  private:
   static constexpr std::size_t kWhole = SIZE_MAX;
 
+  // With the lock held: starts threads while fewer wait than there are
+  // tasks queued, up to the limit.
+  void StartWhileShort() {
+    while (threads_.size() - busy_ < queue_.size() && threads_.size() < most_)
+      threads_.emplace_back([this] { Work(); });
+  }
+
   void Work() {
+    bool busy = false;
     for (;;) {
       std::pair<Job*, std::size_t> task;
       {
         std::unique_lock lock(mutex_);
+        if (busy) --busy_;
         wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
         if (queue_.empty()) return;
         task = queue_.front();
         queue_.pop_front();
+        ++busy_;
+        busy = true;
       }
       Job& job = *task.first;
       if (task.second == kWhole) {
@@ -592,6 +604,9 @@ class Workers {
           {
             std::lock_guard lock(mutex_);
             for (std::size_t i = job.pieces.size(); i-- > 0;) queue_.push_front({&job, i});
+            --busy_;  // this thread takes a piece too
+            busy = false;
+            StartWhileShort();
           }
           wake_.notify_all();
           continue;
@@ -616,6 +631,8 @@ class Workers {
   std::condition_variable wake_, done_;
   std::deque<std::pair<Job*, std::size_t>> queue_;  // a job, and its piece or kWhole
   bool stop_ = false;
+  const std::size_t most_;
+  std::size_t busy_ = 0;  // threads at a task, not waiting for one
   std::vector<std::thread> threads_;
 };
 
