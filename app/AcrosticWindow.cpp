@@ -89,6 +89,14 @@ class LineDelegate final : public QStyledItemDelegate {
   }
 };
 
+// A list whose rows are a line of text each, as high as the text needs,
+// without row numbers.
+void RowsOfOneLine(QTableView* view) {
+  view->verticalHeader()->hide();
+  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view->verticalHeader()->setDefaultSectionSize(QFontMetrics(view->font()).lineSpacing() + 4);
+}
+
 }  // namespace
 
 void LinesModel::Show(std::shared_ptr<const Analysis> analysis) {
@@ -241,9 +249,7 @@ TAcrosticWindow::TAcrosticWindow(QTextEdit* input, QWidget* form)
   Lines->setSelectionBehavior(QAbstractItemView::SelectRows);
   Lines->setShowGrid(false);
   Lines->setWordWrap(false);
-  Lines->verticalHeader()->hide();
-  Lines->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  Lines->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).lineSpacing() + 4);
+  RowsOfOneLine(Lines);
   Lines->horizontalHeader()->setStretchLastSection(true);
   Lines->setColumnWidth(LinesModel::Number, 56);
   Lines->setColumnWidth(LinesModel::Letter, 48);
@@ -269,7 +275,7 @@ TAcrosticWindow::TAcrosticWindow(QTextEdit* input, QWidget* form)
   Places->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Places->setSelectionBehavior(QAbstractItemView::SelectRows);
   Places->setSelectionMode(QAbstractItemView::SingleSelection);
-  Places->verticalHeader()->hide();
+  RowsOfOneLine(Places);
   Places->horizontalHeader()->setStretchLastSection(true);
   Places->setToolTip(QStringLiteral("expect: сколько таких мест дал бы случай во всём тексте"));
   auto* findPage = new QWidget;
@@ -288,8 +294,10 @@ TAcrosticWindow::TAcrosticWindow(QTextEdit* input, QWidget* form)
   auto* split = new QSplitter(Qt::Vertical);
   split->addWidget(Lines);
   split->addWidget(Tabs);
-  split->setStretchFactor(0, 3);
-  split->setStretchFactor(1, 2);
+  // The lines and the tabs share the height alike: the list of places
+  // shows ten of them at the window's first size.
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 1);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(pickRow);
@@ -297,7 +305,7 @@ TAcrosticWindow::TAcrosticWindow(QTextEdit* input, QWidget* form)
   layout->addLayout(wordRow);
   layout->addWidget(Counts);
   layout->addWidget(split, 1);
-  resize(560, 480);
+  resize(560, 680);
 
   delay_->setSingleShot(true);
   delay_->setInterval(kDelayMs);

@@ -459,6 +459,25 @@ class WorkbenchTest : public QObject {
     QCOMPARE(PlaceRow(window, QStringLiteral("НИКОЛАЮБЕРНЕРУ")), row);
   }
 
+  // At the window's first size the list of places shows a screenful of
+  // them, not two or three rows, and the lines above as many.
+  void placesListShowsTenRows() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    form.AcrosticWindowItem->trigger();
+    TAcrosticWindow& window = *form.AcrosticWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.Tabs->setCurrentIndex(1);
+    window.Places->setRowCount(1);
+    const int row = window.Places->rowHeight(0);
+    QVERIFY(row > 0);
+    QVERIFY2(window.Places->viewport()->height() >= 10 * row,
+             qPrintable(QStringLiteral("%1 px for rows of %2 px")
+                            .arg(window.Places->viewport()->height())
+                            .arg(row)));
+    QVERIFY(window.Lines->viewport()->height() >= 10 * row);
+  }
+
   // A click on a place reads its lines alone down into the letters box,
   // as read (OCR's Latin letters in Russian words as Russian), where the
   // list shows the letters as written; once the user selects other lines,
