@@ -264,7 +264,7 @@ bool TForm1::OpenFiles(const QStringList& paths) {
   Dispatch(this, [&] {
     const BusyCursor busy;  // a book takes a moment
     const bukvoplet::input::ReadOptions options = ReadingOptions();
-    QString text;
+    std::string text;
     for (const QString& path : paths) {
       bukvoplet::input::ReadResult result;
       const std::vector<bukvoplet::input::Text> texts =
@@ -277,14 +277,10 @@ bool TForm1::OpenFiles(const QStringList& paths) {
                                     .arg(path, QString::fromStdString(result.error)));
         return;
       }
-      // The texts of a book, and the files, one after another, each on
-      // lines of its own.
-      for (const bukvoplet::input::Text& t : texts) {
-        if (!text.isEmpty() && !text.endsWith(u'\n')) text += u'\n';
-        text += QString::fromUtf8(t.utf8.data(), qsizetype(t.utf8.size()));
-      }
+      // The texts of a book, and the files, one after another.
+      for (const bukvoplet::input::Text& t : texts) bukvoplet::input::AppendText(text, t.utf8);
     }
-    opened = RichEdit1->ReplaceText(text);
+    opened = RichEdit1->ReplaceText(QString::fromUtf8(text.data(), qsizetype(text.size())));
     // Shown from its beginning, as a file is read.
     if (opened) {
       RichEdit1->moveCursor(QTextCursor::Start);

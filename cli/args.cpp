@@ -178,7 +178,8 @@ const ModeSpec kModeTable[] = {
 const OptionSpec kOptionTable[] = {
     {"encoding", 0, "ENC", "utf-8 cp1251", false, kReading,
      "the encoding of the text and of the result: utf-8 (the default) or cp1251 "
-     "(Windows-1251)",
+     "(Windows-1251). The text inside a compressed file or a book is read in cp1251 when "
+     "that is given, else as find tells it",
      TakeViewEncoding},
     {"raw", 0, nullptr, nullptr, false, kViews,
      "take CR and LF exactly as they come; by default every CR LF, CR or LF is one line "

@@ -2,6 +2,7 @@
 // bukvoplet-cli: the word-initial views of a text, as a streaming filter.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "blank_store.h"
 #include "bukvoplet/acrostic.h"
 #include "bukvoplet/acrostic_check.h"
+#include "bukvoplet/cp1251.h"
 #include "bukvoplet/text.h"
 #include "find_mode.h"
 #include "io.h"
@@ -28,16 +30,70 @@ void WarnPassedOver(const std::string& name, std::int64_t offset) {
       ", passed over; if the text is Windows-1251, try --encoding=cp1251\n");
 }
 
+// The encoding a text read from inside a file (compressed, a book) is read
+// in: the one asked for, or, where none is, told as find tells it.
+std::optional<bukvoplet::input::Encoding> InsideEncoding(const Args& args) {
+  if (args.encoding == bukvoplet::Encoding::Cp1251) return bukvoplet::input::Encoding::Cp1251;
+  return std::nullopt;
+}
+
+// Writes a mode's result in the encoding asked for. Text read from inside a
+// file comes in UTF-8, and goes out in Windows-1251 when that is asked
+// for; a character that has no byte there ends the program.
+class Result {
+ public:
+  explicit Result(const std::string& name) : name_(name) {}
+  // From now on the result comes in UTF-8.
+  void FromUtf8(bool to_cp1251) { to_cp1251_ = to_cp1251; }
+
+  void Write(std::string_view text) {
+    if (!to_cp1251_) return WriteAll(text);
+    // A piece may end inside a character: its start waits for the rest.
+    held_.append(text);
+    std::size_t whole = held_.size();
+    for (std::size_t back = 1; back <= 3 && back <= held_.size(); ++back) {
+      const auto c = static_cast<unsigned char>(held_[held_.size() - back]);
+      if ((c & 0xC0) != 0x80) {  // the last character's first byte
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (length > back) whole = held_.size() - back;
+        break;
+      }
+    }
+    const std::optional<std::string> bytes =
+        bukvoplet::Utf8ToCp1251(std::string_view(held_).substr(0, whole));
+    if (!bytes) {
+      Say("bukvoplet-cli: " + name_ +
+          ": the result holds a character that Windows-1251 has no byte for; try "
+          "--encoding=utf-8\n");
+      std::exit(1);
+    }
+    WriteAll(*bytes);
+    held_.erase(0, whole);
+  }
+
+ private:
+  const std::string& name_;
+  bool to_cp1251_ = false;
+  std::string held_;
+};
+
+// Says that what is inside the input could not all be read (a file cut
+// short, after the part that was); the exit status.
+int Failed(const std::string& name, const std::string& error) {
+  if (error.empty()) return 0;
+  Say("bukvoplet-cli: " + name + ": " + error + "\n");
+  return 1;
+}
+
 // The acrostic mode: the chosen letter of each line, run together, or
 // compared with a word.
 int RunAcrostic(const Args& args) {
   Input input(args.file);
   const std::string& name = input.name();
   const bukvoplet::cli::AcrosticArgs& a = args.acrostic;
-  bukvoplet::LineLetters reader(args.encoding, a.pick == bukvoplet::LinePick::Nth ? a.nth : 0);
-  reader.SkipByteOrderMark();
+  std::optional<bukvoplet::LineLetters> reader;
   std::optional<bukvoplet::AcrosticCheck> check;
-  if (a.check) check.emplace(a.word, args.encoding, a.fold);
+  Result result(name);
   std::string out;
   bool wrote = false;
   const bukvoplet::LineLetters::Sink sink = [&](const bukvoplet::LineLetter& l) {
@@ -51,30 +107,45 @@ int RunAcrostic(const Args& args) {
     else
       out += letter;
   };
+  const auto begin = [&](Input::Holds holds) {
+    bukvoplet::Encoding encoding = args.encoding;
+    std::string word = a.word;
+    if (holds == Input::Holds::Utf8) {
+      result.FromUtf8(encoding == bukvoplet::Encoding::Cp1251);
+      if (encoding == bukvoplet::Encoding::Cp1251) word = bukvoplet::Cp1251ToUtf8(word);
+      encoding = bukvoplet::Encoding::Utf8;
+    }
+    reader.emplace(encoding, a.pick == bukvoplet::LinePick::Nth ? a.nth : 0);
+    reader->SkipByteOrderMark();
+    if (a.check) check.emplace(word, encoding, a.fold);
+  };
   bool warned = false;
-  input.ReadAll([&](std::string_view chunk) {
-    reader.Feed(chunk, sink);
-    if (!warned && reader.FirstInvalidOffset() >= 0) {
-      warned = true;
-      WarnPassedOver(name, reader.FirstInvalidOffset());
-    }
-    if (out.size() >= kChunk) {
-      WriteAll(out);
-      wrote = true;
-      out.clear();
-    }
-  });
-  reader.Finish(sink);
-  if (!warned && reader.FirstInvalidOffset() >= 0)
-    WarnPassedOver(name, reader.FirstInvalidOffset());
+  const std::string failed = input.ReadAll(
+      begin,
+      [&](std::string_view chunk) {
+        reader->Feed(chunk, sink);
+        if (!warned && reader->FirstInvalidOffset() >= 0) {
+          warned = true;
+          WarnPassedOver(name, reader->FirstInvalidOffset());
+        }
+        if (out.size() >= kChunk) {
+          result.Write(out);
+          wrote = true;
+          out.clear();
+        }
+      },
+      InsideEncoding(args));
+  reader->Finish(sink);
+  if (!warned && reader->FirstInvalidOffset() >= 0)
+    WarnPassedOver(name, reader->FirstInvalidOffset());
   if (check) {
-    const bukvoplet::CheckResult result = check->Finish();
-    WriteAll(bukvoplet::DescribeCheck(result));
-    return result.match ? 0 : 1;
+    const bukvoplet::CheckResult checked = check->Finish();
+    result.Write(bukvoplet::DescribeCheck(checked));
+    return Failed(name, failed) != 0 ? 1 : checked.match ? 0 : 1;
   }
   if ((wrote || !out.empty()) && isatty(STDOUT_FILENO)) out.push_back('\n');
-  WriteAll(out);
-  return 0;
+  result.Write(out);
+  return Failed(name, failed);
 }
 
 int Run(const Args& args) {
@@ -84,46 +155,58 @@ int Run(const Args& args) {
   // A long run of blanks behind a word waits in a temporary file, beyond
   // its first few MiB, until what follows shows whether it is trailing.
   bukvoplet::cli::TemporaryBlankStore store;
-  // A byte-order mark opening the input is its signature, not text, in
-  // either encoding.
-  bukvoplet::Stream stream(
-      args.operation,
-      {.encoding = args.encoding, .unify_line_breaks = !args.raw, .skip_byte_order_mark = true});
+  std::optional<bukvoplet::Stream> stream;
+  Result result(name);
   std::string out;
   out.reserve(2 * kChunk);
   bool wrote = false;
-  // A long run of blanks behind a word is written as it is placed, not
-  // gathered whole.
-  stream.SetOutputLimit(kChunk, [&wrote](std::string& o) {
-    WriteAll(o);
-    wrote = true;
-    o.clear();
-  });
-  stream.SetBlankStore(bukvoplet::cli::kBlanksInMemory, &store);
+  const auto begin = [&](Input::Holds holds) {
+    bukvoplet::Encoding encoding = args.encoding;
+    if (holds == Input::Holds::Utf8) {
+      result.FromUtf8(encoding == bukvoplet::Encoding::Cp1251);
+      encoding = bukvoplet::Encoding::Utf8;
+    }
+    // A byte-order mark opening the input is its signature, not text, in
+    // either encoding.
+    stream.emplace(args.operation, bukvoplet::StreamOptions{.encoding = encoding,
+                                                            .unify_line_breaks = !args.raw,
+                                                            .skip_byte_order_mark = true});
+    // A long run of blanks behind a word is written as it is placed, not
+    // gathered whole.
+    stream->SetOutputLimit(kChunk, [&](std::string& o) {
+      result.Write(o);
+      wrote = true;
+      o.clear();
+    });
+    stream->SetBlankStore(bukvoplet::cli::kBlanksInMemory, &store);
+  };
   bool warned = false;
   const auto warn_once = [&] {
-    if (warned || stream.FirstInvalidOffset() < 0) return;
+    if (warned || stream->FirstInvalidOffset() < 0) return;
     warned = true;
     Say("bukvoplet-cli: " + name + ": warning: invalid UTF-8 at byte " +
-        std::to_string(stream.FirstInvalidOffset()) +
+        std::to_string(stream->FirstInvalidOffset()) +
         ", kept as it is; if the text is Windows-1251, try --encoding=cp1251\n");
   };
-  input.ReadAll([&](std::string_view chunk) {
-    stream.Feed(chunk, out);
-    warn_once();
-    if (out.size() >= kChunk) {
-      WriteAll(out);
-      wrote = true;
-      out.clear();
-    }
-  });
-  stream.Finish(out);
+  const std::string failed = input.ReadAll(
+      begin,
+      [&](std::string_view chunk) {
+        stream->Feed(chunk, out);
+        warn_once();
+        if (out.size() >= kChunk) {
+          result.Write(out);
+          wrote = true;
+          out.clear();
+        }
+      },
+      InsideEncoding(args));
+  stream->Finish(out);
   warn_once();
   // On a terminal, end with a line break so that the prompt starts afresh.
   if ((wrote || !out.empty()) && isatty(STDOUT_FILENO) && (out.empty() || out.back() != '\n'))
     out.push_back('\n');
-  WriteAll(out);
-  return 0;
+  result.Write(out);
+  return Failed(name, failed);
 }
 
 }  // namespace

@@ -59,17 +59,54 @@ Input::~Input() {
   if (fd_ != STDIN_FILENO) close(fd_);
 }
 
-void Input::ReadAll(const std::function<void(std::string_view)>& take) {
+std::string Input::ReadAll(const std::function<void(Holds)>& begin,
+                           const std::function<void(std::string_view)>& take,
+                           std::optional<input::Encoding> inside) {
   std::vector<char> in(kChunk);
-  for (;;) {
-    const ssize_t n = read(fd_, in.data(), in.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(name_, errno);
+  bool ended = false;
+  const auto read_more = [&]() -> std::string_view {
+    for (;;) {
+      const ssize_t n = read(fd_, in.data(), in.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        Fail(name_, errno);
+      }
+      if (n == 0) ended = true;
+      return {in.data(), static_cast<std::size_t>(n)};
     }
-    if (n == 0) break;
-    take(std::string_view(in.data(), static_cast<std::size_t>(n)));
+  };
+  std::string head;
+  while (!ended && head.size() < input::kHeadBytes) head.append(read_more());
+  input::ReadOptions options;
+  options.encoding = inside;
+  const input::TextHead told = input::ReadTextHead(head, ended, options);
+  const bool utf16 =
+      told.encoding == input::Encoding::Utf16le || told.encoding == input::Encoding::Utf16be;
+  if (told.text && !utf16) {
+    begin(Holds::Bytes);
+    take(head);
+    while (!ended) take(read_more());
+    return {};
   }
+  std::string bytes = std::move(head);
+  while (!ended) bytes.append(read_more());
+  input::ReadResult result;
+  const std::vector<input::Text> texts = input::TextsOfBytes(bytes, options, &result);
+  bytes = std::string();
+  std::string whole;
+  for (const input::Text& t : texts) input::AppendText(whole, t.utf8);
+  begin(Holds::Utf8);
+  for (std::size_t at = 0; at < whole.size(); at += kChunk)
+    take(std::string_view(whole).substr(at, kChunk));
+  switch (result.outcome) {
+    case input::ReadResult::Outcome::Read:
+      return {};
+    case input::ReadResult::Outcome::Binary:
+      return "not a text";
+    case input::ReadResult::Outcome::Failed:
+      break;
+  }
+  return result.error;
 }
 
 }  // namespace bukvoplet::cli

@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "bukvoplet/read.h"
 
 namespace bukvoplet::cli {
 
@@ -37,9 +40,22 @@ class Input {
   Input& operator=(const Input&) = delete;
   const std::string& name() const { return name_; }  // as messages call it, escaped
 
-  // Reads to the end, giving `take` each chunk; ends the program on a
-  // failure to read.
-  void ReadAll(const std::function<void(std::string_view)>& take);
+  // What the input holds, as its first bytes tell.
+  enum class Holds {
+    Bytes,  // a plain text: its bytes as they are, in the encoding the mode is told
+    Utf8,   // compressed, a zip, a book or UTF-16: the text inside, in UTF-8
+  };
+
+  // Reads to the end: tells `begin` what the input holds, then gives `take`
+  // each chunk. A plain text in UTF-8 or a single-byte encoding comes byte
+  // for byte, as it is; anything else is read as `find` reads a file, its
+  // texts one after another (input::AppendText), in `inside` if given, else
+  // told as `find` tells it, and held whole. Ends the program on a failure
+  // to read the input; a failure to read what is inside it (a file cut
+  // short) is returned, once what could be read has gone to `take`.
+  std::string ReadAll(const std::function<void(Holds)>& begin,
+                      const std::function<void(std::string_view)>& take,
+                      std::optional<input::Encoding> inside);
 
  private:
   int fd_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -264,6 +265,109 @@ TEST(AcrosticCli, ReadsPoemFiles) {
           "");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "line 23: extra letter D\nfound 21 letters, wanted 20: 1 extra\n");
+}
+
+// A compressed file, a zip, a book or a UTF-16 text is read as find reads
+// it, its texts one after another; the result is in the encoding asked
+// for. (The letters of the books are those of the lines make-books writes:
+// titles, an epigraph and the end word around the poem.)
+TEST(AcrosticCli, ReadsCompressedFilesAndBooks) {
+  struct Row {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;
+    std::string err_part;
+  };
+  const std::string books = BUKVOPLET_BOOKS;
+  const Row rows[] = {
+      {{"acrostic", books + "/carroll.txt.gz"}, 0, "ALICEPLEASANCELIDDELL", ""},
+      {{"acrostic", books + "/bryusov-cp1251.txt.bz2"}, 0, "НИКОЛАЮБЕРНЕРУ", ""},
+      {{"acrostic", books + "/derzhavin.txt.xz"}, 0, "РУИНАЧТИ", ""},
+      {{"acrostic", books + "/carroll-utf-16.txt"}, 0, "ALICEPLEASANCELIDDELL", ""},
+      {{"acrostic", books + "/derzhavin.fb2"}, 0, "ГСРПРУИНАЧТИК", ""},
+      {{"acrostic", books + "/verses.epub"}, 0, "ПЭЗСНИКОЛАЮБЕРНЕРУ", ""},
+      {{"acrostic", books + "/poems.zip"}, 0, "ALICEPLEASANCELIDDELLГСРПРУИНАЧТИК", ""},
+      {{"acrostic", "--check=Руина, чти!", books + "/derzhavin.txt.xz"}, 0, "", ""},
+      {{"acrostic", "--last", books + "/derzhavin.txt.xz"}, 0, "ийяйяыяы", ""},
+      // Asked for Windows-1251: the text inside is read in it, and so is
+      // the word, and the result is written in it.
+      {{"acrostic", "--encoding=cp1251", books + "/bryusov-cp1251.txt.bz2"},
+       0,
+       Cp1251("НИКОЛАЮБЕРНЕРУ"),
+       ""},
+      {{"acrostic", "--encoding=cp1251", "--check=" + Cp1251("Николаю Бернеру"),
+        books + "/bryusov-cp1251.txt.bz2"},
+       0,
+       "",
+       ""},
+      {{"acrostic", "--encoding=cp1251", "--check=" + Cp1251("Николаю Бернер"),
+        books + "/bryusov-cp1251.txt.bz2"},
+       1,
+       Cp1251("line 14: extra letter У\nfound 14 letters, wanted 13: 1 extra\n"),
+       ""},
+      // A book's text is read as the book says, and written as asked.
+      {{"acrostic", "--encoding=cp1251", books + "/verses.epub"},
+       0,
+       Cp1251("ПЭЗСНИКОЛАЮБЕРНЕРУ"),
+       ""},
+      {{"capitals", books + "/derzhavin.txt.xz"}, 0, "РУИНАЧТИ", ""},
+      {{"acrostic", books + "/no-package.epub"},
+       1,
+       "",
+       "no-package.epub: EPUB without its package file OEBPS/content.opf"},
+  };
+  for (const Row& row : rows) {
+    std::string line;
+    for (const std::string& a : row.args) line += " " + a;
+    SCOPED_TRACE(line);
+    const Result r = Cli(row.args, "");
+    EXPECT_EQ(r.exit_code, row.exit_code) << r.err;
+    EXPECT_EQ(r.out, row.out);
+    if (row.err_part.empty())
+      EXPECT_EQ(r.err, "");
+    else
+      EXPECT_NE(r.err.find(row.err_part), std::string::npos) << r.err;
+  }
+  // The same from standard input.
+  std::ifstream in(books + "/derzhavin.txt.xz", std::ios::binary);
+  const std::string xz((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const Result r = Cli({"acrostic"}, xz);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "РУИНАЧТИ");
+  // A letter that Windows-1251 has no byte for cannot be written in it.
+  const std::string fb2 =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<FictionBook "
+      "xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\"><body><section>"
+      "<p>Łódź nocą</p><p>Ярко</p></section></body></FictionBook>\n";
+  EXPECT_EQ(Cli({"acrostic"}, fb2).out, "ŁЯ");
+  const Result polish = Cli({"acrostic", "--encoding=cp1251"}, fb2);
+  EXPECT_EQ(polish.exit_code, 1);
+  EXPECT_NE(polish.err.find("standard input: the result holds a character that Windows-1251 "
+                            "has no byte for"),
+            std::string::npos)
+      << polish.err;
+}
+
+// A compressed file cut short gives the letters of the text it holds up to
+// the cut, and names the cut. libarchive gave nothing of what it had
+// decoded once a later block failed, so only the first 64 KiB the reader
+// looks at came out: a tenth of what the half file holds here.
+TEST(AcrosticCli, ACompressedFileCutShortGivesWhatItHolds) {
+  std::string text, letters;
+  for (int i = 0; i < 3000; ++i) {
+    text += kDerzhavin;
+    letters += "РУИНАЧТИ";
+  }
+  Options compress;
+  compress.input = text;
+  const Result gzip = testing_support::Run({BUKVOPLET_GZIP, "-c"}, compress);
+  ASSERT_EQ(gzip.exit_code, 0);
+  const std::string cut = gzip.out.substr(0, gzip.out.size() / 2);
+  const Result r = Cli({"acrostic"}, cut);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("standard input: gzip: "), std::string::npos) << r.err;
+  EXPECT_GT(r.out.size(), letters.size() / 4);
+  EXPECT_EQ(r.out, letters.substr(0, r.out.size()));
 }
 
 TEST(AcrosticCli, CheckLinesUpALongPoemWithOneLineTooMany) {

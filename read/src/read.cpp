@@ -23,8 +23,6 @@ namespace bukvoplet::input {
 
 namespace {
 
-// The first bytes of a file, which tell what it is.
-constexpr std::size_t kHead = 64 << 10;
 // Text is read and given this many bytes at a time.
 constexpr std::size_t kChunk = 1 << 20;
 // A book, or a file inside an archive, is held whole: up to this size.
@@ -241,14 +239,14 @@ class Peeked final : public ByteSource {
  public:
   explicit Peeked(ByteSource& in) : in_(in) {}
   bool Fill() {
-    head_.resize(kHead);
-    const long n = ReadFull(in_, head_.data(), kHead);
+    head_.resize(kHeadBytes);
+    const long n = ReadFull(in_, head_.data(), kHeadBytes);
     if (n < 0) {
       error = in_.error;
       return false;
     }
     head_.resize(static_cast<std::size_t>(n));
-    at_end_ = head_.size() < kHead;
+    at_end_ = head_.size() < kHeadBytes;
     return true;
   }
   const std::string& head() const { return head_; }
@@ -340,23 +338,43 @@ class Decompressed final : public ByteSource {
     }
     return true;
   }
+  // Block by block as libarchive decodes them: asked for more than a
+  // block, archive_read_data drops the blocks it has decoded when the
+  // next fails, so a file cut short lost the text before the cut.
   long Read(char* buffer, std::size_t n) override {
     if (empty_) return 0;
-    const la_ssize_t r = archive_read_data(archive_.get(), buffer, n);
-    if (r < 0) {
-      error = ArchiveError(archive_.get(), format_);
-      return -1;
+    while (left_ == 0) {
+      const void* block;
+      std::size_t size;
+      la_int64_t offset;
+      const int r = archive_read_data_block(archive_.get(), &block, &size, &offset);
+      if (r == ARCHIVE_EOF) return 0;
+      if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
+        error = ArchiveError(archive_.get(), format_);
+        return -1;
+      }
+      block_ = static_cast<const char*>(block);
+      left_ = size;
     }
-    return static_cast<long>(r);
+    n = std::min(n, left_);
+    std::memcpy(buffer, block_, n);
+    block_ += n;
+    left_ -= n;
+    return static_cast<long>(n);
   }
-  bool Rewind() override { return in_.Rewind() && Open(); }
+  bool Rewind() override {
+    left_ = 0;
+    return in_.Rewind() && Open();
+  }
 
  private:
   ByteSource& in_;
   const char* format_;
   Feed feed_;
   Archive archive_;
-  bool empty_ = false;  // it holds nothing
+  bool empty_ = false;           // it holds nothing
+  const char* block_ = nullptr;  // what is left of the block decoded last
+  std::size_t left_ = 0;
 };
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
@@ -625,7 +643,8 @@ class Reader {
           break;
         }
         if (unsure && !table) {
-          other = SingleByte(std::string_view(buffer.data() + pos, std::min(size - pos, kHead)));
+          other =
+              SingleByte(std::string_view(buffer.data() + pos, std::min(size - pos, kHeadBytes)));
           if (multibyte < kSurelyUtf8 && in.Rewind()) return false;
           table = &TableOf(other);
         }
@@ -846,6 +865,11 @@ std::vector<Text> TextsOfFile(const std::string& path, const ReadOptions& option
   const ReadResult r = ReadPath(path, options, collect);
   if (result) *result = r;
   return std::move(collect.texts);
+}
+
+void AppendText(std::string& whole, std::string_view text) {
+  if (!whole.empty() && whole.back() != '\n') whole += '\n';
+  whole.append(text);
 }
 
 std::vector<Text> TextsOfBytes(std::string_view bytes, const ReadOptions& options,

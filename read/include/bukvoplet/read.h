@@ -103,6 +103,14 @@ std::vector<Text> TextsOfFile(const std::string& path, const ReadOptions& option
 std::vector<Text> TextsOfBytes(std::string_view bytes, const ReadOptions& options,
                                ReadResult* result = nullptr);
 
+// The texts of files one after another, as one text shows them: `text`
+// appended to `whole` on lines of its own (a line feed put between the two
+// where `whole` does not end with one).
+void AppendText(std::string& whole, std::string_view text);
+
+// The first bytes of a file, which tell what it is (ReadTextHead).
+inline constexpr std::size_t kHeadBytes = 64 << 10;
+
 // What the first bytes of a file say, as the functions above take them.
 struct TextHead {
   bool text = true;     // false: compressed, an archive or a book
@@ -113,7 +121,7 @@ struct TextHead {
   // not to be further on.
   bool sure = false;
 };
-// `head`: the first 64 KiB of the file (`whole`: all of it).
+// `head`: the first kHeadBytes of the file (`whole`: all of it).
 TextHead ReadTextHead(std::string_view head, bool whole, const ReadOptions& options);
 
 // Appends `bytes` of a text in UTF-8, Windows-1251 or KOI8-R to `out`, in
