@@ -311,7 +311,8 @@ void TForm1::OpenItemClick() {
   const QString path = QFileDialog::getOpenFileName(
       this, QStringLiteral("Открыть файл"), QString(),
       QStringLiteral(
-          "Тексты и книги (*.txt *.text *.fb2 *.epub *.zip *.gz *.bz2 *.xz);;Все файлы (*)"));
+          "Тексты и книги (*.txt *.text *.fb2 *.epub *.html *.htm *.xhtml *.zip *.gz *.bz2 *.xz);;"
+          "Все файлы (*)"));
   if (!path.isEmpty()) OpenFiles({path});
 }
 

@@ -28,7 +28,8 @@ const char* const kFindAbout[] = {
     "find reads every FILE, and every file in each DIR and below it (not links or pipes there, "
     "as grep -r does); standard input when no FILE is given, or '-'. Each file is read as it "
     "is: in UTF-8, Windows-1251 or KOI8-R, told file by file, or in UTF-16 with its "
-    "byte-order mark; compressed with gzip, bzip2 or xz; an EPUB or FictionBook book. Binary "
+    "byte-order mark; compressed with gzip, bzip2 or xz; an EPUB or FictionBook book; a web "
+    "page, as a browser shows its text. Binary "
     "files are passed over.",
     "It writes the best places first, one a line, tab-separated: the file (\\\\, \\t, \\n, \\r "
     "and \\xHH escaped; a book's document after a ':'), the first line, the last line, 'first' "

@@ -334,6 +334,11 @@ TEST(AcrosticCli, ReadsCompressedFilesAndBooks) {
   const Result r = Cli({"acrostic"}, xz);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "РУИНАЧТИ");
+  // A web page: its lines as a browser shows them, not its tags'.
+  const Result page = Cli({"acrostic"},
+                          "<!DOCTYPE html><html><head><title>Река</title></head><body>"
+                          "<h1>Державин</h1><p>Река времён<br>Уносит<br>И топит</p></body></html>");
+  EXPECT_EQ(page.out, "ДРУИ");
   // A letter that Windows-1251 has no byte for cannot be written in it.
   const std::string fb2 =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<FictionBook "

@@ -436,7 +436,7 @@ TEST(FindCli, ReadsEachFileAsItIs) {
       "books/derzhavin.txt.xz 1-8 first РУИНАЧТИ",
       "books/poems.zip:carroll.txt 1-27 first ALICEPLEASANCELIDDELL",
       "books/poems.zip:ru/derzhavin.fb2 9-17 first РУИНАЧТИ",
-      "books/verses.epub:OEBPS/Text/sonnet one.xhtml 2-15 first НИКОЛАЮБЕРНЕРУ",
+      "books/verses.epub:OEBPS/Text/sonnet one.xhtml 3-19 first НИКОЛАЮБЕРНЕРУ",
       "sonnet-cp1251.txt 3-16 first НИКОЛАЮБЕРНЕРУ",
       "sonnet-bom.txt 1-14 first НИКОЛАЮБЕРНЕРУ",
       "poe.txt 1-9 first ELIZABETH",

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "bukvoplet/cp1251.h"
 #include "poems.h"
 
 namespace {
@@ -31,6 +32,8 @@ std::string TempFile(const std::string& name, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
   return path;
 }
+
+std::string Cp1251(const std::string& utf8) { return bukvoplet::Utf8ToCp1251(utf8).value(); }
 
 std::string Whole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -226,20 +229,73 @@ TEST(Read, EpubDocumentsInTheOrderOfItsSpine) {
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].info.name, "OEBPS/Text/preface.xhtml");
   EXPECT_EQ(texts[0].info.format, "epub");
-  // Blocks are lines; the line breaks and spaces of the source are one
-  // space; a no-break space stays; the head, the style and the script are
-  // no text.
+  // Blocks are lines, and a heading or a paragraph stands a blank line
+  // apart, inside a division too; the line breaks and spaces of the source
+  // are one space; a no-break space stays; the head, the style and the
+  // script are no text.
   EXPECT_EQ(texts[0].utf8,
             "Предисловие\n"
+            "\n"
             "Это книга стихов, собранных для\u00A0проверки.\n"
+            "\n"
             "Здесь нет акростиха.\n");
   EXPECT_EQ(texts[1].info.name, "OEBPS/Text/sonnet one.xhtml");
-  // Each <br/> ends a line.
+  // Each <br/> ends a line; the stanzas, a paragraph each (of 4, 4, 3 and 3
+  // lines), stand a blank line apart.
   std::string sonnet = "Сонет\n";
   std::istringstream poem(testing_support::ReadPoem("bryusov-berneru.txt"));
-  for (std::string line; std::getline(poem, line);)
-    if (!line.empty()) sonnet += line + "\n";
+  int line_number = 0;
+  for (std::string line; std::getline(poem, line);) {
+    if (line.empty()) continue;
+    if (line_number == 0 || line_number == 4 || line_number == 8 || line_number == 11)
+      sonnet += "\n";
+    sonnet += line + "\n";
+    ++line_number;
+  }
+  EXPECT_EQ(line_number, 14);
   EXPECT_EQ(texts[1].utf8, sonnet);
+}
+
+// A web page is read as a browser shows it, told by how it opens whatever
+// its name, in its encoding told as a plain text's is; text that merely
+// starts with a tag is plain text.
+TEST(Read, HtmlPagesAsABrowserShowsThem) {
+  const std::string body =
+      "<body><h1>Державин</h1>\n<p>Река времён в своём стремленьи<br>\n"
+      "Уносит все дела людей</p><p>И топит</p></body></html>\n";
+  const std::string shown =
+      "Державин\n\nРека времён в своём стремленьи\nУносит все дела людей\n\n"
+      "И топит\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* format;
+    Encoding encoding;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"doctype", "<!DOCTYPE html>\n<html><head><title>Т</title></head>" + body, "html",
+       Encoding::Utf8, shown},
+      {"capitals, a comment first", "<!-- saved -->\n<HTML>" + body, "html", Encoding::Utf8, shown},
+      {"XHTML",
+       "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">" + body,
+       "html", Encoding::Utf8, shown},
+      {"Windows-1251 with its charset",
+       Cp1251("<html><head><meta charset=\"windows-1251\"></head>" + body), "html",
+       Encoding::Cp1251, shown},
+      {"a tag opening plain text", "<b>Река</b> времён\nУносит\n", "text", Encoding::Utf8,
+       "<b>Река</b> времён\nУносит\n"},
+      {"no html element", "<htmlx>Река\n", "text", Encoding::Utf8, "<htmlx>Река\n"},
+  };
+  for (const Case& c : cases) {
+    ReadResult r;
+    const auto texts = bukvoplet::input::TextsOfBytes(c.bytes, {}, &r);
+    EXPECT_EQ(r.outcome, Outcome::Read) << c.name << ": " << r.error;
+    ASSERT_EQ(texts.size(), 1u) << c.name;
+    EXPECT_EQ(texts[0].info.format, c.format) << c.name;
+    EXPECT_EQ(texts[0].info.encoding, c.encoding) << c.name;
+    EXPECT_EQ(texts[0].utf8, c.text) << c.name;
+  }
 }
 
 TEST(Read, FictionBookLinesAndBlankLinesBetweenItsParts) {

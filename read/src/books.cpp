@@ -148,6 +148,13 @@ const std::set<std::string_view>& HtmlBlocks() {
   return blocks;
 }
 
+const std::set<std::string_view>& HtmlApart() {
+  static const std::set<std::string_view> apart = {"blockquote", "dl", "figure", "h1", "h2",
+                                                   "h3",         "h4", "h5",     "h6", "hr",
+                                                   "ol",         "p",  "pre",    "ul"};
+  return apart;
+}
+
 void Html(const xmlNode* n, Lines& lines, bool preformatted) {
   for (; n; n = n->next) {
     if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
@@ -169,10 +176,21 @@ void Html(const xmlNode* n, Lines& lines, bool preformatted) {
       lines.Text(" ");
       continue;
     }
-    const bool block = HtmlBlocks().count(name) != 0;
-    if (block) lines.End();
+    // Paragraphs, headings, quotations, lists and rules stand a blank line
+    // apart, as a browser sets them with a margin: a page's stanzas and
+    // its headings are then set off as a text file's are. Other blocks
+    // (a division, a list item, a table row) only end a line.
+    const bool apart = HtmlApart().count(name) != 0;
+    const bool block = apart || HtmlBlocks().count(name) != 0;
+    if (apart)
+      lines.Apart();
+    else if (block)
+      lines.End();
     Html(n->children, lines, preformatted || name == "pre");
-    if (block) lines.End();
+    if (apart)
+      lines.Apart();
+    else if (block)
+      lines.End();
   }
 }
 
@@ -276,11 +294,11 @@ std::optional<std::string> FictionBookText(std::string_view xml, std::string& er
   return lines.Take();
 }
 
-std::string HtmlText(std::string_view html) {
+std::string HtmlText(std::string_view html, const char* encoding) {
   Init();
-  const std::string encoding = DeclaredEncoding(html);
+  const std::string declared = encoding ? encoding : DeclaredEncoding(html);
   const Doc doc(htmlReadMemory(
-      html.data(), static_cast<int>(html.size()), nullptr, encoding.c_str(),
+      html.data(), static_cast<int>(html.size()), nullptr, declared.c_str(),
       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
   const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
   if (!root) return {};

@@ -22,8 +22,10 @@ std::optional<std::string> FictionBookText(std::string_view xml, std::string& er
 
 // The lines of an (X)HTML document: every block element (a paragraph, a
 // heading, a list item, a division...) and <br> end a line; the rest of the
-// whitespace is one space, as a browser shows it (but inside <pre>).
-std::string HtmlText(std::string_view html);
+// whitespace is one space, as a browser shows it (but inside <pre>). Read
+// in `encoding`, or, when that is null, in the one its XML declaration
+// names (UTF-8 without one).
+std::string HtmlText(std::string_view html, const char* encoding = nullptr);
 
 // The documents of an EPUB's spine, in order, as paths inside the book,
 // given its files by path (META-INF/container.xml, the package, ...). Nothing

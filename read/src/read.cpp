@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -402,6 +403,33 @@ bool IsFictionBook(std::string_view head) {
   return head.substr(0, 4096).find("<FictionBook") != std::string_view::npos;
 }
 
+// An HTML page: it opens (after a byte-order mark, blanks, an XML
+// declaration, a comment) with its doctype or its root element.
+bool IsHtml(std::string_view head) {
+  if (StartsWith(head, "\xEF\xBB\xBF")) head.remove_prefix(3);
+  const auto blanks = [&] {
+    while (!head.empty() &&
+           (head[0] == ' ' || head[0] == '\n' || head[0] == '\r' || head[0] == '\t'))
+      head.remove_prefix(1);
+  };
+  const auto opens = [&](std::string_view tag) {
+    if (head.size() < tag.size()) return false;
+    for (std::size_t i = 0; i < tag.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(head[i])) != tag[i]) return false;
+    return true;
+  };
+  blanks();
+  for (const auto& [open, close] : {std::pair{"<?xml", "?>"}, std::pair{"<!--", "-->"}}) {
+    if (!StartsWith(head, open)) continue;
+    const std::size_t end = head.find(close);
+    if (end == std::string_view::npos) return false;
+    head.remove_prefix(end + std::strlen(close));
+    blanks();
+  }
+  if (opens("<!doctype html")) return true;
+  return opens("<html") && (head.size() == 5 || std::strchr(" \t\r\n>", head[5]) != nullptr);
+}
+
 bool IsMedia(const std::string& name) {
   static const char* const kMedia[] = {".jpg", ".jpeg", ".png", ".gif",  ".bmp",   ".webp",
                                        ".svg", ".ttf",  ".otf", ".woff", ".woff2", ".mp3",
@@ -424,6 +452,10 @@ Encoding ChooseSingleByte(std::string_view sample, const ReadOptions& options) {
   };
   return likely(koi8r) > likely(cp1251) ? Encoding::Koi8r : Encoding::Cp1251;
 }
+
+// How a plain text's first bytes (`head`; `whole`: all of it) say it is
+// encoded, and whether it is binary, as ReadTextHead tells a text.
+TextHead TellText(std::string_view head, bool whole, const ReadOptions& options);
 
 // ---------------------------------------------------------------------------
 // The reader.
@@ -459,6 +491,7 @@ class Reader {
       if (!error.empty()) Fail(error);
       return;
     }
+    if (IsHtml(head)) return Html(peeked, name);
     Plain(peeked, name, format, depth);
   }
 
@@ -568,8 +601,24 @@ class Reader {
     return out;
   }
 
+  // A page is held whole, its encoding told as a plain text's is (its
+  // byte-order mark, the one forced, UTF-8 when it all is, else the likelier
+  // single-byte one), and its text laid out in lines as a browser shows it.
+  void Html(Peeked& in, const std::string& name) {
+    std::string bytes;
+    if (!Whole(in, bytes)) return;
+    const TextHead h = TellText(bytes, true, options_);
+    const std::string_view page = std::string_view(bytes).substr(h.mark);
+    std::string utf8;
+    if (h.encoding == Encoding::Cp1251 || h.encoding == Encoding::Koi8r)
+      DecodeBytes(TableOf(h.encoding), page, utf8);
+    else
+      utf8 = Valid(std::string(page));
+    Emit({name, h.encoding, "html"}, books::HtmlText(utf8, "UTF-8"));
+  }
+
   void Plain(Peeked& in, const std::string& name, const char* format, int depth) {
-    const TextHead h = ReadTextHead(in.head(), in.head_is_all(), options_);
+    const TextHead h = TellText(in.head(), in.head_is_all(), options_);
     if (h.binary) {
       // In an archive a binary file is passed over alone; otherwise the
       // whole file is binary.
@@ -727,11 +776,18 @@ class Collect final : public TextSink {
 }  // namespace
 
 TextHead ReadTextHead(std::string_view head, bool whole, const ReadOptions& options) {
-  TextHead h;
-  if (Compressed(head) || StartsWith(head, "PK\x03\x04") || IsFictionBook(head)) {
+  if (Compressed(head) || StartsWith(head, "PK\x03\x04") || IsFictionBook(head) || IsHtml(head)) {
+    TextHead h;
     h.text = false;
     return h;
   }
+  return TellText(head, whole, options);
+}
+
+namespace {
+
+TextHead TellText(std::string_view head, bool whole, const ReadOptions& options) {
+  TextHead h;
   if (StartsWith(head, "\xEF\xBB\xBF")) {
     h.encoding = Encoding::Utf8;
     h.mark = 3;
@@ -762,6 +818,8 @@ TextHead ReadTextHead(std::string_view head, bool whole, const ReadOptions& opti
   if (!h.sure && !IsValidUtf8(head, whole)) h.encoding = ChooseSingleByte(head, options);
   return h;
 }
+
+}  // namespace
 
 bool DecodeText(Encoding encoding, std::string_view bytes, std::string& out) {
   switch (encoding) {

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Text out of files as people keep them: in UTF-8, Windows-1251 or KOI8-R
 // (told apart file by file), UTF-16 with its byte-order mark, compressed
-// with gzip, bzip2 or xz, or as a book (EPUB, FictionBook); binary files are
-// told apart and passed over, as `grep -I` does.
+// with gzip, bzip2 or xz, as a book (EPUB, FictionBook), or a web page
+// (HTML, told by how it opens, laid out as a browser shows it); binary
+// files are told apart and passed over, as `grep -I` does.
 //
 // Whatever a file holds comes out as UTF-8 text, streamed in pieces so that
 // a file of any size takes bounded memory. A plain or compressed file holds
-// one text; a book holds several (EPUB: the documents of its spine, in
-// order, each named by its path inside the book) or one (FictionBook).
+// one text, and so does a web page; a book holds several (EPUB: the
+// documents of its spine, in order, each named by its path inside the
+// book) or one (FictionBook).
 //
 // How a file's encoding is told, unless one is forced:
 // - a byte-order mark (UTF-8, UTF-16 LE or BE) says it, and is not text;
@@ -55,7 +57,7 @@ struct ReadOptions {
 struct TextInfo {
   std::string name;  // inside the file (a book's document); empty for the file itself
   Encoding encoding = Encoding::Utf8;
-  std::string format;  // "text", "gzip", "bzip2", "xz", "epub", "fb2", "zip"
+  std::string format;  // "text", "gzip", "bzip2", "xz", "epub", "fb2", "html", "zip"
 };
 
 // Receives the texts of a file.
