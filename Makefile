@@ -5,13 +5,15 @@
 #                AddressSanitizer and UndefinedBehaviorSanitizer, and a short
 #                run of all fuzz targets at once (FUZZ_SECONDS, 2 minutes)
 #   make check   build and run the suites only (quick)
+#   make check-tsan  build with clang and ThreadSanitizer and run the suites
+#                (tests/tsan.supp names what Qt and its libraries bring)
 #   make bench   build and run the benchmarks
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 120
 
-.PHONY: all deps build run test check check-sanitize fuzz-smoke bench clean
+.PHONY: all deps build run test check check-sanitize check-tsan fuzz-smoke bench clean
 
 all: build
 
@@ -36,6 +38,13 @@ check-sanitize: deps
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
 
+check-tsan: deps
+	cmake -S . -B $(BUILD)-tsan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DBUKVOPLET_TSAN=ON -DBUKVOPLET_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-tsan -j $(JOBS)
+	TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
+	  ctest --test-dir $(BUILD)-tsan --output-on-failure -j $(JOBS)
+
 fuzz-smoke: deps
 	scripts/fuzz -b $(BUILD)-fuzz $(FUZZ_SECONDS)
 
@@ -46,4 +55,4 @@ bench: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/window_bench
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz
