@@ -2,16 +2,21 @@
 # Everything goes through CMake; this file only names the common commands.
 #   make run     build and start the program (its window)
 #   make test    build and run every test: the suites, the same suites under
-#                AddressSanitizer and UndefinedBehaviorSanitizer, and a short
-#                run of all fuzz targets at once (FUZZ_SECONDS, 2 minutes)
+#                AddressSanitizer and UndefinedBehaviorSanitizer, the suites
+#                but the window's under ThreadSanitizer, and a short run of
+#                all fuzz targets at once (FUZZ_SECONDS, 2 minutes)
 #   make check   build and run the suites only (quick)
+#   make check-tsan  the suites under ThreadSanitizer, built with clang; the
+#                window's too with TSAN_APP=ON (tests/tsan.supp names what
+#                Qt and the libraries under it bring)
 #   make bench   build and run the benchmarks
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 120
+TSAN_APP ?= OFF
 
-.PHONY: all deps build run test check check-sanitize fuzz-smoke bench clean
+.PHONY: all deps build run test check check-sanitize check-tsan fuzz-smoke bench clean
 
 all: build
 
@@ -25,7 +30,7 @@ build: deps
 run: build
 	$(BUILD)/app/bukvoplet
 
-test: check check-sanitize fuzz-smoke
+test: check check-sanitize check-tsan fuzz-smoke
 
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -35,6 +40,16 @@ check-sanitize: deps
 	  -DBUKVOPLET_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
+
+# The address space is laid out without randomisation (setarch -R): clang
+# 14's ThreadSanitizer stops at its start where the kernel randomises more
+# of it than it expects (vm.mmap_rnd_bits above 28).
+check-tsan: deps
+	cmake -S . -B $(BUILD)-tsan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DBUKVOPLET_TSAN=ON -DBUKVOPLET_BUILD_BENCH=OFF -DBUKVOPLET_BUILD_APP=$(TSAN_APP) $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-tsan -j $(JOBS)
+	TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
+	  setarch $$(uname -m) -R ctest --test-dir $(BUILD)-tsan --output-on-failure -j $(JOBS)
 
 fuzz-smoke: deps
 	scripts/fuzz -b $(BUILD)-fuzz $(FUZZ_SECONDS)
@@ -46,4 +61,4 @@ bench: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/window_bench
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz

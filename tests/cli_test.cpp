@@ -370,6 +370,11 @@ std::string RandomBlanks(std::mt19937& rng, std::size_t n) {
 // sent: what the test holds when it starts the program counts in the
 // program's peak until it has started.)
 TEST(Cli, ALongRunOfBlanksTakesBoundedMemory) {
+#ifdef BUKVOPLET_TSAN
+  // Its shadow of what the program touches adds some 22 MiB to the peak
+  // behind 64 MiB, and no more behind 128 MiB: past the bound, yet bounded.
+  GTEST_SKIP() << "under ThreadSanitizer";
+#endif
   for (const std::string end : {"Cd", ""}) {
     const auto peak_kib = [&](std::size_t mib) {
       std::mt19937 rng(24);

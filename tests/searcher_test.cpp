@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "poems.h"
@@ -138,6 +139,9 @@ TEST(Searcher, StartsNoMoreThreadsThanItHasWorkFor) {
     std::ofstream(dir + "/" + name) << testing_support::ReadPoem("derzhavin-reka-vremen.txt");
   const std::string large = Folder("threads_large") + "/long.txt";
   std::ofstream(large, std::ios::binary) << LongText(2 << 20);
+  // A sanitizer's runtime may start a thread of its own with the first
+  // one the program starts: that one is started here, before the count.
+  std::thread([] {}).join();
   const std::size_t before = ThreadsNow();
   struct Case {
     std::string path;
