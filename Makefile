@@ -41,15 +41,17 @@ check-sanitize: deps
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
 
-# The address space is laid out without randomisation (setarch -R): clang
-# 14's ThreadSanitizer stops at its start where the kernel randomises more
-# of it than it expects (vm.mmap_rnd_bits above 28).
+# The address space is laid out without randomisation (setarch -R) where
+# the system lets a process ask for that (a container may not): clang 14's
+# ThreadSanitizer stops at its start where the kernel randomises more of it
+# than it expects (vm.mmap_rnd_bits above 28).
 check-tsan: deps
 	cmake -S . -B $(BUILD)-tsan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DBUKVOPLET_TSAN=ON -DBUKVOPLET_BUILD_BENCH=OFF -DBUKVOPLET_BUILD_APP=$(TSAN_APP) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-tsan -j $(JOBS)
 	TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
-	  setarch $$(uname -m) -R ctest --test-dir $(BUILD)-tsan --output-on-failure -j $(JOBS)
+	  $$(setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R) \
+	  ctest --test-dir $(BUILD)-tsan --output-on-failure -j $(JOBS)
 
 fuzz-smoke: deps
 	scripts/fuzz -b $(BUILD)-fuzz $(FUZZ_SECONDS)

@@ -297,6 +297,29 @@ TEST(FindCli, WhatCannotBeLookedAtIsNamedAndTheStatusIsTwo) {
   EXPECT_NE(r.out.find(dir + "/poe.txt\t1\t9\tfirst\tELIZABETH"), std::string::npos) << r.out;
 }
 
+// Where the system gives a user few threads (a limit on processes, as a
+// container's), find searches with those it gets, or on its own thread
+// when it gets none, and lists what it lists with all it asks for. It
+// ended on an uncaught error from the first thread it could not start.
+TEST(FindCli, SearchesWithTheThreadsTheSystemGives) {
+  const char* const prlimit = "/usr/bin/prlimit";
+  if (geteuid() != 0 || access(prlimit, X_OK) != 0)
+    GTEST_SKIP() << "needs root, to set the limit for user nobody, and prlimit";
+  const std::string dir = Folder("few_threads");
+  for (int i = 0; i < 7; ++i) Write(dir + "/poe" + std::to_string(i) + ".txt", kElizabeth);
+  Write(dir + "/berner.txt", kBerner);
+  const Result alone = Find({"-j", "1", dir});
+  ASSERT_EQ(alone.exit_code, 0) << alone.err;
+  for (const char* nproc : {"--nproc=1", "--nproc=3"}) {
+    Options nobody;
+    nobody.as_nobody = true;
+    const Result r =
+        testing_support::Run({prlimit, nproc, BUKVOPLET_CLI, "find", "-j", "200", dir}, nobody);
+    EXPECT_EQ(r.exit_code, 0) << nproc << ": " << r.err;
+    EXPECT_EQ(r.out, alone.out) << nproc;
+  }
+}
+
 TEST(FindCli, AFileDeeperThanTheLongestPathIsRead) {
   // 25 folders of 200 letters: 5,000 bytes of path, more than PATH_MAX.
   const std::string dir = Folder("deep");

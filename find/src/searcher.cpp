@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
@@ -544,11 +546,16 @@ bool CutIntoPieces(Job& job, const SearchOptions& options) {
 
 // Threads that search the jobs given them: up to `most`, each started when
 // a task finds every thread started so far at work, so that `-j 9999` over
-// seven small files starts seven.
+// seven small files starts seven. Where the system gives no more threads,
+// those it gave do the work. The first is started when they are made: a
+// system that gives none throws std::system_error then.
 class Workers {
  public:
   Workers(unsigned most, const SearchOptions& options, std::atomic<std::uint64_t>& bytes)
-      : options_(options), bytes_(bytes), most_(most) {}
+      : options_(options), bytes_(bytes), most_(most) {
+    std::lock_guard lock(mutex_);
+    threads_.emplace_back([this] { Work(); });
+  }
   ~Workers() {
     {
       std::lock_guard lock(mutex_);
@@ -578,8 +585,13 @@ class Workers {
   // With the lock held: starts threads while fewer wait than there are
   // tasks queued, up to the limit.
   void StartWhileShort() {
-    while (threads_.size() - busy_ < queue_.size() && threads_.size() < most_)
-      threads_.emplace_back([this] { Work(); });
+    while (threads_.size() - busy_ < queue_.size() && threads_.size() < most_) {
+      try {
+        threads_.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        most_ = threads_.size();  // one at least, started when these were made
+      }
+    }
   }
 
   void Work() {
@@ -631,7 +643,7 @@ class Workers {
   std::condition_variable wake_, done_;
   std::deque<std::pair<Job*, std::size_t>> queue_;  // a job, and its piece or kWhole
   bool stop_ = false;
-  const std::size_t most_;
+  std::size_t most_;
   std::size_t busy_ = 0;  // threads at a task, not waiting for one
   std::vector<std::thread> threads_;
 };
@@ -699,7 +711,17 @@ SearchResult Search(const std::vector<std::string>& paths, const SearchOptions& 
   auto progress = [&] {
     if (observer) observer->Progress(gather.files(), bytes.load());
   };
-  if (jobs == 1) {
+  // The jobs outlive the threads that search them, whatever ends the search.
+  std::deque<std::unique_ptr<Job>> ahead;
+  std::optional<Workers> workers;
+  if (jobs > 1) {
+    try {
+      workers.emplace(jobs, options, bytes);
+    } catch (const std::system_error&) {
+      // No thread to be had: this one searches.
+    }
+  }
+  if (!workers) {
     // Here, on this thread: progress is told while a long file is read.
     auto last = std::chrono::steady_clock::now();
     auto tick = [&] {
@@ -724,8 +746,6 @@ SearchResult Search(const std::vector<std::string>& paths, const SearchOptions& 
   // left without work while the others read a large file stands idle (at 4,
   // two threads searched Debian's fortune files 1.7 times as fast as one;
   // at 16, 1.85 times).
-  Workers workers(jobs, options, bytes);
-  std::deque<std::unique_ptr<Job>> ahead;
   std::size_t index = 0;
   bool walked = false;
   for (;;) {
@@ -742,12 +762,12 @@ SearchResult Search(const std::vector<std::string>& paths, const SearchOptions& 
         SearchFile(*job, options, bytes, nullptr);
         job->done = true;
       } else {
-        workers.Give(job.get());
+        workers->Give(job.get());
       }
       ahead.push_back(std::move(job));
     }
     if (ahead.empty()) break;
-    while (!workers.WaitFor(*ahead.front(), std::chrono::milliseconds(200))) progress();
+    while (!workers->WaitFor(*ahead.front(), std::chrono::milliseconds(200))) progress();
     gather.Take(*ahead.front());
     ahead.pop_front();
   }
