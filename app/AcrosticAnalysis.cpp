@@ -78,8 +78,8 @@ Analysis Analyse(const QString& text, LetterChoice choice, const QString& word, 
   }
   bukvoplet::AcrosticCheck check(word.toStdString(), bukvoplet::Encoding::Utf8, fold);
   const bool checking = check.HasLetters();
-  const std::size_t nth = choice.pick == bukvoplet::LinePick::Nth ? std::size_t(choice.nth) : 0;
-  bukvoplet::LineLetters reader(bukvoplet::Encoding::Wtf8, nth);
+  bukvoplet::LineLetters reader(bukvoplet::Encoding::Wtf8,
+                                bukvoplet::NthOf(choice.pick, std::size_t(choice.nth)));
   std::u16string letters;
   auto sink = [&](const bukvoplet::LineLetter& l) {
     // Marked where it stands in the line as written; read down and

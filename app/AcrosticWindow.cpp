@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <limits>
 
 #include "BoxText.h"
@@ -213,10 +214,11 @@ TAcrosticWindow::TAcrosticWindow(QTextEdit* input, QWidget* form)
 
   Pick = new QComboBox;
   Pick->addItems({QStringLiteral("первая буква строки"), QStringLiteral("последняя буква строки"),
-                  QStringLiteral("буква строки номер")});
+                  QStringLiteral("буква строки номер"), QStringLiteral("по диагонали")});
   Pick->setToolTip(
       QStringLiteral("Какая буква каждой строки читается: первая (акростих), "
-                     "последняя (телестих) или N-я (мезостих)"));
+                     "последняя (телестих), N-я (мезостих) или k-я буква k-й строки "
+                     "(по диагонали)"));
   Nth = new QSpinBox;
   Nth->setRange(1, 999);
   Nth->setValue(2);
@@ -355,9 +357,10 @@ TAcrosticWindow::~TAcrosticWindow() {
 
 LetterChoice TAcrosticWindow::Choice() const {
   LetterChoice choice;
-  choice.pick = Pick->currentIndex() == 0   ? bukvoplet::LinePick::First
-                : Pick->currentIndex() == 1 ? bukvoplet::LinePick::Last
-                                            : bukvoplet::LinePick::Nth;
+  constexpr bukvoplet::LinePick kPicks[] = {bukvoplet::LinePick::First, bukvoplet::LinePick::Last,
+                                            bukvoplet::LinePick::Nth,
+                                            bukvoplet::LinePick::Diagonal};
+  choice.pick = kPicks[std::clamp(Pick->currentIndex(), 0, 3)];
   choice.nth = Nth->value();
   return choice;
 }

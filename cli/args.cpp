@@ -55,19 +55,24 @@ std::string TakeRaw(Args& a, std::string_view) {
   return {};
 }
 
-std::string TakeLast(Args& a, std::string_view) {
-  if (a.acrostic.pick == LinePick::Nth) return "give either '--last' or '--letter', not both";
-  a.acrostic.pick = LinePick::Last;
+// Which letter of each line acrostic takes: one way only (the same one
+// given twice takes its last value, as every option does).
+std::string TakePick(Args& a, LinePick pick) {
+  if (a.acrostic.pick != LinePick::First && a.acrostic.pick != pick)
+    return "give only one of '--last', '--letter' and '--diagonal'";
+  a.acrostic.pick = pick;
   return {};
 }
+
+std::string TakeLast(Args& a, std::string_view) { return TakePick(a, LinePick::Last); }
+
+std::string TakeDiagonal(Args& a, std::string_view) { return TakePick(a, LinePick::Diagonal); }
 
 std::string TakeLetter(Args& a, std::string_view v) {
   const auto n = Number(v, 1);
   if (!n) return "option '--letter' needs a whole number from 1, not '" + std::string(v) + "'";
-  if (a.acrostic.pick == LinePick::Last) return "give either '--last' or '--letter', not both";
-  a.acrostic.pick = LinePick::Nth;
   a.acrostic.nth = *n;
-  return {};
+  return TakePick(a, LinePick::Nth);
 }
 
 std::string TakeCheck(Args& a, std::string_view v) {
@@ -168,8 +173,8 @@ const ModeSpec kModeTable[] = {
     {"capitals", kCapitals, "[FILE]",
      "only the capital initials: for a verse, the first letters of its lines"},
     {"acrostic", kAcrostic, "[FILE]",
-     "the first letter of each line run together (or the last, or the N-th); lines without a "
-     "letter add nothing"},
+     "the first letter of each line run together (or the last, the N-th, or down the "
+     "diagonal); lines without a letter add nothing"},
     {"find", kFind, "[FILE|DIR]...",
      "hidden acrostics: runs of lines whose first or last letters spell words, in files and "
      "folders"},
@@ -189,6 +194,10 @@ const OptionSpec kOptionTable[] = {
      TakeLast},
     {"letter", 0, "N", nullptr, false, kAcrostic,
      "the N-th letter of each line instead; a line with fewer letters adds nothing", TakeLetter},
+    {"diagonal", 0, nullptr, nullptr, false, kAcrostic,
+     "the k-th letter of the k-th line that holds a letter instead, down the diagonal; a line "
+     "with fewer letters adds nothing but counts",
+     TakeDiagonal},
     {"check", 0, "WORD", nullptr, false, kAcrostic,
      "compare the letters with WORD's, case aside, and print each line that differs; exit 0 "
      "if they match and 1 if not. WORD is in the encoding of the text; its spaces and "

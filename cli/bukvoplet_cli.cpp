@@ -115,7 +115,7 @@ int RunAcrostic(const Args& args) {
       if (encoding == bukvoplet::Encoding::Cp1251) word = bukvoplet::Cp1251ToUtf8(word);
       encoding = bukvoplet::Encoding::Utf8;
     }
-    reader.emplace(encoding, a.pick == bukvoplet::LinePick::Nth ? a.nth : 0);
+    reader.emplace(encoding, bukvoplet::NthOf(a.pick, a.nth));
     reader->SkipByteOrderMark();
     if (a.check) check.emplace(word, encoding, a.fold);
   };

@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Encoding encoding = how % 3 == 0   ? Encoding::Utf8
                             : how % 3 == 1 ? Encoding::Wtf8
                                            : Encoding::Cp1251;
-  const std::size_t nth = (how / 3) % 6;  // 0: none asked
+  // 0: none asked; 6: down the diagonal.
+  const std::size_t nth = (how / 3) % 7 == 6 ? bukvoplet::LineLetters::kDiagonal : (how / 3) % 7;
   const std::uint32_t seed = in.ConsumeIntegral<std::uint32_t>();
   const std::string text = in.ConsumeRemainingBytesAsString();
 

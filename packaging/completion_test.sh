@@ -46,9 +46,9 @@ expect() {
 modes="acrostic capitals find initials mask"
 reading="--encoding= --generate= --help --version"
 views="$reading --raw"
-acrostic="$reading --check= --fold --last --letter="
+acrostic="$reading --check= --diagonal --fold --last --letter="
 find_options="--color= --encoding= --format= --generate= --help --jobs= --lang= --max-expect= --show --top= --version"
-all="--check= --color= --encoding= --fold --format= --generate= --help --jobs= --lang= --last --letter= --max-expect= --raw --show --top= --version"
+all="--check= --color= --diagonal --encoding= --fold --format= --generate= --help --jobs= --lang= --last --letter= --max-expect= --raw --show --top= --version"
 sorted() { tr ' ' '\n' <<<"$1" | sort | tr '\n' ' ' | sed 's/ $//'; }
 
 # Where a mode is due: the modes, exactly.

@@ -32,6 +32,7 @@ std::string Poem(const std::string& name) { return testing_support::PoemPath(nam
 std::string Cp1251(const std::string& utf8) { return bukvoplet::Utf8ToCp1251(utf8).value(); }
 
 const std::string kDerzhavin = ReadPoem("derzhavin-reka-vremen.txt");
+const std::string kValentine = ReadPoem("poe-a-valentine.txt");
 
 // Derzhavin's lines as OCR might give them: a Latin P and H opening lines 1
 // and 4.
@@ -72,6 +73,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"nth_apart", {"acrostic", "--letter", "3", "-"}, "До\nре ми\nфа", 0, "м", ""},
         // Given again, the last one counts, as every option's value does.
         Case{"nth_again", {"acrostic", "--letter=3", "--letter=2"}, kDerzhavin, 0, "ентаероо", ""},
+        // Down the diagonal: the k-th letter of the k-th line that holds a
+        // letter; a blank line does not count, a short one counts and adds
+        // nothing.
+        Case{"diagonal", {"acrostic", "--diagonal"}, kValentine, 0, "Francessargentosgood", ""},
+        Case{"diagonal_short", {"acrostic", "--diagonal"}, "До\n\nре ми\nф\nабвгд", 0, "Дег", ""},
+        Case{"check_diagonal",
+             {"acrostic", "--diagonal", "--check=Frances Sargent Osgood"},
+             kValentine,
+             0,
+             "",
+             ""},
         Case{"marks_before_letters",
              {"acrostic"},
              "  — Ах!\n«Бе»\n\t(Ве)\n[Ге]\n* * *\n\n1. Де",
@@ -214,7 +226,13 @@ INSTANTIATE_TEST_SUITE_P(
              "",
              "WORD is not valid UTF-8"},
         // Usage errors.
-        Case{"last_and_letter", {"acrostic", "--last", "--letter=2"}, "", 2, "", "not both"},
+        Case{"last_and_letter", {"acrostic", "--last", "--letter=2"}, "", 2, "", "only one of"},
+        Case{"letter_and_diagonal",
+             {"acrostic", "--letter=2", "--diagonal"},
+             "",
+             2,
+             "",
+             "only one of"},
         Case{"letter_zero", {"acrostic", "--letter=0"}, "", 2, "", "whole number from 1"},
         // A letter further on than any line goes adds nothing, however far
         // (beyond what 64 bits hold too).

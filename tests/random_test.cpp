@@ -197,7 +197,9 @@ TEST(RandomTexts, LineLettersMatchReference) {
   for (int i = 0; i < 30000; ++i) {
     const Encoding e = static_cast<Encoding>(i % 3);
     const std::string text = e == Encoding::Cp1251 ? RandomCp1251(rng) : RandomUtf8(rng);
-    const std::size_t nth = static_cast<std::size_t>(i / 3 % 4);
+    // 0: none asked; 4: down the diagonal.
+    const std::size_t nth =
+        i / 3 % 5 == 4 ? bukvoplet::LineLetters::kDiagonal : static_cast<std::size_t>(i / 3 % 5);
     const auto expected = oracle::ReadLineLetters(text, e, nth);
     std::vector<bukvoplet::OwnedLineLetter> got;
     const bukvoplet::LineLetters::Sink sink = [&](const bukvoplet::LineLetter& l) {

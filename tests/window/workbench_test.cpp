@@ -161,6 +161,10 @@ class WorkbenchTest : public QObject {
                           << QList<int>{8, 4, -1, -1, 5};
     QTest::newRow("third") << marks << bukvoplet::LinePick::Nth << 3 << QStringLiteral("вте")
                            << QList<int>{6, 3, -1, -1, 5};
+    // Down the diagonal: the k-th letter of the k-th line with letters (the
+    // lines without count for nothing), a UTF-16 line end too.
+    QTest::newRow("diagonal") << marks << bukvoplet::LinePick::Diagonal << 1
+                              << QStringLiteral("Аые") << QList<int>{2, 2, -1, -1, 5};
     QTest::newRow("emoji and a lone surrogate before")
         << U(u"\xD800Кот\r\n\xD83D\xDE00 Пёс\r\n") << bukvoplet::LinePick::First << 1
         << QStringLiteral("КП") << QList<int>{1, 3, -1};

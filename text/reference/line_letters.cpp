@@ -141,9 +141,11 @@ std::vector<bukvoplet::OwnedLineLetter> ReadLineLetters(std::string_view text, E
     entry.last = letters.back();
     entry.first_read = read.front();
     entry.last_read = read.back();
-    if (nth > 0 && nth <= letters.size()) {
-      entry.nth = letters[nth - 1];
-      entry.nth_read = read[nth - 1];
+    // Down the diagonal, the k-th letter of the k-th line that holds one.
+    const std::size_t n = nth == bukvoplet::LineLetters::kDiagonal ? result.size() + 1 : nth;
+    if (n > 0 && n <= letters.size()) {
+      entry.nth = letters[n - 1];
+      entry.nth_read = read[n - 1];
     }
     entry.letters = letters.size();
     entry.blank_before = !separator;

@@ -111,7 +111,8 @@ class Reader {
   Reader(Encoding encoding, std::size_t nth, bool count = false,
          const EachLetter* each_letter = nullptr)
       : encoding_(encoding),
-        nth_(nth),
+        nth_(nth == LineLetters::kDiagonal ? 1 : nth),
+        diagonal_(nth == LineLetters::kDiagonal),
         count_letters_(count),
         tables_(Tables()),
         each_letter_(each_letter),
@@ -398,6 +399,7 @@ class Reader {
                           count_letters_ ? count_ : 0, !marks_between_, first_.read(), last_.read(),
                           nth_letter_.read(), indent_, apart_word_});
       marks_between_ = false;
+      if (diagonal_) ++nth_;
     } else if (marked_) {
       marks_between_ = true;
     }
@@ -415,7 +417,8 @@ class Reader {
   static constexpr unsigned kFirst = 1, kNth = 2, kLast = 4;
 
   const Encoding encoding_;
-  const std::size_t nth_;
+  std::size_t nth_;           // from 1; 0: none asked
+  const bool diagonal_;       // nth_ one more on each line that holds a letter
   const bool count_letters_;  // LineLetter::letters asked for
   const LetterTables& tables_;
   const EachLetter* const each_letter_;
@@ -497,6 +500,19 @@ std::vector<OwnedLineLetter> ReadLineLetters(std::string_view text, Encoding enc
   return lines;
 }
 
+std::size_t NthOf(LinePick pick, std::size_t nth) {
+  switch (pick) {
+    case LinePick::Nth:
+      return std::min(nth, LineLetters::kDiagonal - 1);
+    case LinePick::Diagonal:
+      return LineLetters::kDiagonal;
+    case LinePick::First:
+    case LinePick::Last:
+      break;
+  }
+  return 0;
+}
+
 std::string_view PickedLetter(const LineLetter& l, LinePick pick, LetterForm form) {
   const bool read = form == LetterForm::Read;
   switch (pick) {
@@ -505,6 +521,7 @@ std::string_view PickedLetter(const LineLetter& l, LinePick pick, LetterForm for
     case LinePick::Last:
       return read ? l.last_read : l.last;
     case LinePick::Nth:
+    case LinePick::Diagonal:
       break;
   }
   return read ? l.nth_read : l.nth;
@@ -516,7 +533,7 @@ std::string LineLettersOf(std::string_view text, LinePick pick, Encoding encodin
   const LineLetters::Sink sink = [&](const LineLetter& l) {
     out.append(PickedLetter(l, pick, form));
   };
-  LineLetters reader(encoding, pick == LinePick::Nth ? nth : 0);
+  LineLetters reader(encoding, NthOf(pick, nth));
   reader.Feed(text, sink);
   reader.Finish(sink);
   return out;
@@ -528,7 +545,7 @@ std::u16string LineLettersOf(std::u16string_view text, LinePick pick, std::u16st
   const LineLetters::Sink sink = [&](const LineLetter& l) {
     out.append(PickedLetter(l, pick, form));
   };
-  LineLetters reader(Encoding::Wtf8, pick == LinePick::Nth ? nth : 0);
+  LineLetters reader(Encoding::Wtf8, NthOf(pick, nth));
   constexpr std::size_t kPiece = std::size_t{1} << 16;
   while (!text.empty()) {
     std::size_t n = std::min(kPiece, text.size());

@@ -84,8 +84,10 @@ class LineLetters {
   // Called once for each line that holds a letter, in the order of the lines.
   using Sink = std::function<void(const LineLetter&)>;
 
-  // `nth` is the letter to give as LineLetter::nth, from 1; 0 asks for none.
+  // `nth` is the letter to give as LineLetter::nth, from 1; 0 asks for none;
+  // kDiagonal the k-th letter of the k-th line that holds a letter.
   // `count` asks for LineLetter::letters.
+  static constexpr std::size_t kDiagonal = SIZE_MAX;
   explicit LineLetters(Encoding encoding = Encoding::Utf8, std::size_t nth = 0, bool count = false);
   ~LineLetters();
   LineLetters(LineLetters&&) noexcept;
@@ -137,20 +139,28 @@ std::vector<OwnedLineLetter> ReadLineLetters(std::string_view text,
                                              Encoding encoding = Encoding::Utf8,
                                              std::size_t nth = 0);
 
-// Which letter of each line to take.
-enum class LinePick { First, Last, Nth };
+// Which letter of each line to take: the first, the last, the N-th, or the
+// k-th of the k-th line that holds a letter, down the diagonal (Poe's "A
+// Valentine" hides FRANCES SARGENT OSGOOD so).
+enum class LinePick { First, Last, Nth, Diagonal };
+
+// The `nth` that LineLetters takes for `pick`: `nth` for Nth (below
+// kDiagonal: a letter that far is past every line either way), kDiagonal
+// for Diagonal, else 0.
+std::size_t NthOf(LinePick pick, std::size_t nth);
 
 // A letter as written, or as read (LineLetter::first_read and the others:
 // a Latin look-alike in a Cyrillic word as the Cyrillic letter).
 enum class LetterForm { Written, Read };
 
-// The letter of `l` that `pick` takes, in `form`; empty for Nth on a line
-// too short to have one.
+// The letter of `l` that `pick` takes, in `form`; empty for Nth and
+// Diagonal on a line too short to have one (a reader made with NthOf).
 std::string_view PickedLetter(const LineLetter& l, LinePick pick, LetterForm form);
 
 // The chosen letter of each line, run together: the acrostic (First), the
-// telestich (Last) or the mesostich (Nth, the `nth` letter; lines too short
-// to have one add nothing, as lines without letters do), in `form`.
+// telestich (Last), the mesostich (Nth, the `nth` letter; lines too short
+// to have one add nothing, as lines without letters do) or the diagonal
+// (Diagonal: lines too short add nothing but count), in `form`.
 std::string LineLettersOf(std::string_view text, LinePick pick, Encoding encoding = Encoding::Utf8,
                           std::size_t nth = 0, LetterForm form = LetterForm::Written);
 
