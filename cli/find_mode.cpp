@@ -166,10 +166,16 @@ std::string JsonLines(const std::vector<find::Place>& places, bool show) {
   std::string out;
   for (const find::Place& p : places) {
     const find::Found& f = p.found;
-    out += "{\"file\":" + JsonString(Name(p)) + ",\"from\":" + std::to_string(f.first_line) +
-           ",\"to\":" + std::to_string(f.last_line) + ",\"side\":\"" + Side(f) +
-           "\",\"letters\":" + JsonString(f.letters) + ",\"words\":" + JsonString(f.words) +
-           ",\"score\":" + Number("%.3f", f.score) + ",\"expect\":" + Number("%.3g", p.expect);
+    out += "{\"file\":" + JsonString(Name(p));
+    // Inside a file (a book's document, a zip's member): the file and the
+    // part apart too, which the name joined with ':' cannot tell from a
+    // file named so.
+    if (!p.part.empty())
+      out += ",\"path\":" + JsonString(p.file) + ",\"part\":" + JsonString(p.part);
+    out += ",\"from\":" + std::to_string(f.first_line) + ",\"to\":" + std::to_string(f.last_line) +
+           ",\"side\":\"" + Side(f) + "\",\"letters\":" + JsonString(f.letters) +
+           ",\"words\":" + JsonString(f.words) + ",\"score\":" + Number("%.3f", f.score) +
+           ",\"expect\":" + Number("%.3g", p.expect);
     if (show) {
       out += ",\"lines\":[";
       for (std::size_t i = 0; i < p.lines.size(); ++i)

@@ -603,6 +603,24 @@ TEST(FindCli, JsonLines) {
   EXPECT_NE(r.out.find(",\"expect\":"), std::string::npos);
   EXPECT_EQ(r.out.back(), '\n');
   EXPECT_EQ(r.out.find('\n'), r.out.size() - 1);  // one line
+  EXPECT_EQ(r.out.find("\"part\""), std::string::npos);
+
+  // A place in a zip's member names the zip and the member apart; a file
+  // named as the two joined does not.
+  const std::string zip = Folder("json_zip");
+  fs::copy_file(std::string(BUKVOPLET_BOOKS) + "/poems.zip", zip + "/poems.zip");
+  Write(zip + "/poems.zip:carroll.txt",
+        testing_support::ReadPoem("carroll-a-boat-beneath-a-sunny-sky.txt"));
+  const Result z = Find({"--format=json", "--lang=en", zip});
+  ASSERT_EQ(z.exit_code, 0) << z.err;
+  // The folder's name holds nothing JSON escapes.
+  const auto quoted = [](const std::string& s) { return "\"" + s + "\""; };
+  const std::string joined = quoted(zip + "/poems.zip:carroll.txt");
+  EXPECT_NE(z.out.find("{\"file\":" + joined + ",\"path\":" + quoted(zip + "/poems.zip") +
+                       ",\"part\":\"carroll.txt\",\"from\":1,"),
+            std::string::npos)
+      << z.out;
+  EXPECT_NE(z.out.find("{\"file\":" + joined + ",\"from\":1,"), std::string::npos) << z.out;
 }
 
 // However many jobs, the same output: the same places, in the same order,
