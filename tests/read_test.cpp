@@ -260,6 +260,7 @@ TEST(Read, EpubDocumentsInTheOrderOfItsSpine) {
 // its name, in its encoding told as a plain text's is; text that merely
 // starts with a tag is plain text.
 TEST(Read, HtmlPagesAsABrowserShowsThem) {
+  using namespace std::string_view_literals;
   const std::string body =
       "<body><h1>Державин</h1>\n<p>Река времён в своём стремленьи<br>\n"
       "Уносит все дела людей</p><p>И топит</p></body></html>\n";
@@ -296,6 +297,38 @@ TEST(Read, HtmlPagesAsABrowserShowsThem) {
     EXPECT_EQ(texts[0].info.encoding, c.encoding) << c.name;
     EXPECT_EQ(texts[0].utf8, c.text) << c.name;
   }
+
+  // However deep, however long: elements nested 5,000 deep, and a text of
+  // 12 MB (the parser's limits, lifted, stopped at 256 and 10 MB and lost
+  // the rest without a word).
+  std::string nested = "<html><body>";
+  for (int i = 0; i < 5000; ++i) nested += "<div>";
+  nested += "<p>Река</p>";
+  for (int i = 0; i < 5000; ++i) nested += "</div>";
+  nested += "<p>Уносит</p></body></html>";
+  ReadResult r;
+  auto texts = bukvoplet::input::TextsOfBytes(nested, {}, &r);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].utf8, "Река\n\nУносит\n");
+  const std::string verse = "Река времён в своём стремленьи\n";
+  std::string pre;
+  while (pre.size() < (12u << 20)) pre += verse;
+  texts = bukvoplet::input::TextsOfBytes("<html><pre>" + pre + "</pre><p>Конец</p></html>", {}, &r);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].utf8, pre + "\nКонец\n");
+
+  // A NUL in its first bytes makes a page binary, as it makes a plain text;
+  // one further on is U+FFFD, and the page goes on after it.
+  texts = bukvoplet::input::TextsOfBytes(std::string("<html><p>Ре\0ка</p></html>"sv), {}, &r);
+  EXPECT_EQ(r.outcome, Outcome::Binary);
+  EXPECT_TRUE(texts.empty());
+  std::string far = "<html>";
+  while (far.size() < (70u << 10)) far += "<p>Строка</p>";
+  texts = bukvoplet::input::TextsOfBytes(far + std::string("<p>Ре\0ка</p><p>Уносит</p></html>"sv),
+                                         {}, &r);
+  EXPECT_EQ(r.outcome, Outcome::Read);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_TRUE(texts[0].utf8.ends_with("Строка\n\nРе\uFFFDка\n\nУносит\n"));
 }
 
 TEST(Read, FictionBookLinesAndBlankLinesBetweenItsParts) {

@@ -3,9 +3,11 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -138,61 +140,98 @@ void FictionBook(const xmlNode* n, Lines& lines) {
   }
 }
 
-const std::set<std::string_view>& HtmlBlocks() {
-  static const std::set<std::string_view> blocks = {
-      "address", "article", "aside", "blockquote", "body",       "caption", "center", "dd",
-      "div",     "dl",      "dt",    "fieldset",   "figcaption", "figure",  "footer", "form",
-      "h1",      "h2",      "h3",    "h4",         "h5",         "h6",      "header", "hr",
-      "html",    "li",      "main",  "nav",        "ol",         "p",       "pre",    "section",
-      "table",   "tbody",   "td",    "tfoot",      "th",         "thead",   "tr",     "ul"};
-  return blocks;
+// What an element of a page is to its lines.
+enum class HtmlKind {
+  Inline,  // its text runs on in the line
+  Skip,    // no text: the head, its title, scripts and styles
+  Break,   // <br>: ends the line
+  Cell,    // a table cell: kept on its row's line, a space apart
+  Block,   // ends a line before and after it
+  Apart,   // a block that stands a blank line apart, as a browser sets it
+           // with a margin: a page's stanzas and headings are then set off
+           // as a text file's are
+};
+
+HtmlKind KindOf(std::string_view name) {
+  static const std::map<std::string_view, HtmlKind> kinds = [] {
+    std::map<std::string_view, HtmlKind> k;
+    for (const char* n : {"head", "script", "style", "title"}) k[n] = HtmlKind::Skip;
+    k["br"] = HtmlKind::Break;
+    for (const char* n : {"td", "th"}) k[n] = HtmlKind::Cell;
+    for (const char* n :
+         {"address", "article",  "aside",      "body",   "caption", "center", "dd",    "div",
+          "dt",      "fieldset", "figcaption", "footer", "form",    "header", "html",  "li",
+          "main",    "nav",      "section",    "table",  "tbody",   "tfoot",  "thead", "tr"})
+      k[n] = HtmlKind::Block;
+    for (const char* n : {"blockquote", "dl", "figure", "h1", "h2", "h3", "h4", "h5", "h6", "hr",
+                          "ol", "p", "pre", "ul"})
+      k[n] = HtmlKind::Apart;
+    return k;
+  }();
+  const auto it = kinds.find(name);
+  return it == kinds.end() ? HtmlKind::Inline : it->second;
 }
 
-const std::set<std::string_view>& HtmlApart() {
-  static const std::set<std::string_view> apart = {"blockquote", "dl", "figure", "h1", "h2",
-                                                   "h3",         "h4", "h5",     "h6", "hr",
-                                                   "ol",         "p",  "pre",    "ul"};
-  return apart;
-}
+// A page's lines as its parser tells its elements and text, one after
+// another: nothing of the page is held but its lines, however large or
+// deep it is.
+struct HtmlLines {
+  Lines lines;
+  int skipped = 0;       // inside so many elements without text
+  int preformatted = 0;  // inside so many <pre>
 
-void Html(const xmlNode* n, Lines& lines, bool preformatted) {
-  for (; n; n = n->next) {
-    if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
-      lines.Text(reinterpret_cast<const char*>(n->content), preformatted);
-      continue;
-    }
-    if (n->type != XML_ELEMENT_NODE) continue;
-    const std::string_view name = Name(n);
-    if (name == "head" || name == "script" || name == "style" || name == "title") continue;
-    if (name == "br") {
-      lines.Break();
-      continue;
-    }
-    // A table cell is a block of its own only in a row of one; cells are
-    // kept on their row's line, a space apart.
-    if (name == "td" || name == "th") {
-      lines.Text(" ");
-      Html(n->children, lines, preformatted);
-      lines.Text(" ");
-      continue;
-    }
-    // Paragraphs, headings, quotations, lists and rules stand a blank line
-    // apart, as a browser sets them with a margin: a page's stanzas and
-    // its headings are then set off as a text file's are. Other blocks
-    // (a division, a list item, a table row) only end a line.
-    const bool apart = HtmlApart().count(name) != 0;
-    const bool block = apart || HtmlBlocks().count(name) != 0;
-    if (apart)
-      lines.Apart();
-    else if (block)
-      lines.End();
-    Html(n->children, lines, preformatted || name == "pre");
-    if (apart)
-      lines.Apart();
-    else if (block)
-      lines.End();
+  static HtmlLines& Of(void* context) {
+    return *static_cast<HtmlLines*>(static_cast<htmlParserCtxtPtr>(context)->_private);
   }
-}
+  static void Start(void* context, const xmlChar* tag, const xmlChar**) {
+    HtmlLines& h = Of(context);
+    const std::string_view name = reinterpret_cast<const char*>(tag);
+    const HtmlKind kind = KindOf(name);
+    if (h.skipped > 0 || kind == HtmlKind::Skip) {
+      ++h.skipped;
+      return;
+    }
+    h.Edge(kind);
+    if (name == "pre") ++h.preformatted;
+  }
+  static void End(void* context, const xmlChar* tag) {
+    HtmlLines& h = Of(context);
+    if (h.skipped > 0) {
+      --h.skipped;
+      return;
+    }
+    const std::string_view name = reinterpret_cast<const char*>(tag);
+    if (name == "pre" && h.preformatted > 0) --h.preformatted;
+    const HtmlKind kind = KindOf(name);
+    if (kind != HtmlKind::Break) h.Edge(kind);
+  }
+  static void Characters(void* context, const xmlChar* text, int length) {
+    HtmlLines& h = Of(context);
+    if (h.skipped == 0)
+      h.lines.Text(std::string_view(reinterpret_cast<const char*>(text), std::size_t(length)),
+                   h.preformatted > 0);
+  }
+  // Where an element of `kind` begins or ends.
+  void Edge(HtmlKind kind) {
+    switch (kind) {
+      case HtmlKind::Break:
+        lines.Break();
+        break;
+      case HtmlKind::Cell:
+        lines.Text(" ");
+        break;
+      case HtmlKind::Block:
+        lines.End();
+        break;
+      case HtmlKind::Apart:
+        lines.Apart();
+        break;
+      case HtmlKind::Inline:
+      case HtmlKind::Skip:
+        break;
+    }
+  }
+};
 
 // The encoding an XML declaration names, or UTF-8.
 std::string DeclaredEncoding(std::string_view text) {
@@ -297,14 +336,30 @@ std::optional<std::string> FictionBookText(std::string_view xml, std::string& er
 std::string HtmlText(std::string_view html, const char* encoding) {
   Init();
   const std::string declared = encoding ? encoding : DeclaredEncoding(html);
-  const Doc doc(htmlReadMemory(
-      html.data(), static_cast<int>(html.size()), nullptr, declared.c_str(),
-      HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
-  const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-  if (!root) return {};
-  Lines lines;
-  Html(root, lines, false);
-  return lines.Take();
+  htmlSAXHandler sax{};
+  sax.startElement = HtmlLines::Start;
+  sax.endElement = HtmlLines::End;
+  sax.characters = HtmlLines::Characters;
+  sax.cdataBlock = HtmlLines::Characters;
+  sax.ignorableWhitespace = HtmlLines::Characters;
+  HtmlLines page;
+  const std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> parser(
+      htmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_NONE),
+      htmlFreeParserCtxt);
+  if (!parser) return {};
+  parser->_private = &page;
+  // HUGE: a text of any length, elements nested however deep.
+  htmlCtxtUseOptions(parser.get(), HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                       HTML_PARSE_NONET | XML_PARSE_HUGE);
+  if (xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(declared.c_str()))
+    xmlSwitchToEncoding(parser.get(), handler);
+  constexpr std::size_t kPiece = 1 << 20;
+  for (std::size_t at = 0; at < html.size(); at += kPiece) {
+    const std::string_view piece = html.substr(at, kPiece);
+    htmlParseChunk(parser.get(), piece.data(), static_cast<int>(piece.size()), 0);
+  }
+  htmlParseChunk(parser.get(), nullptr, 0, 1);
+  return page.lines.Take();
 }
 
 std::optional<std::vector<std::string>> EpubSpine(const std::map<std::string, std::string>& files,

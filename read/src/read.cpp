@@ -491,7 +491,7 @@ class Reader {
       if (!error.empty()) Fail(error);
       return;
     }
-    if (IsHtml(head)) return Html(peeked, name);
+    if (IsHtml(head)) return Html(peeked, name, depth);
     Plain(peeked, name, format, depth);
   }
 
@@ -604,17 +604,37 @@ class Reader {
   // A page is held whole, its encoding told as a plain text's is (its
   // byte-order mark, the one forced, UTF-8 when it all is, else the likelier
   // single-byte one), and its text laid out in lines as a browser shows it.
-  void Html(Peeked& in, const std::string& name) {
-    std::string bytes;
-    if (!Whole(in, bytes)) return;
-    const TextHead h = TellText(bytes, true, options_);
-    const std::string_view page = std::string_view(bytes).substr(h.mark);
-    std::string utf8;
-    if (h.encoding == Encoding::Cp1251 || h.encoding == Encoding::Koi8r)
+  // A NUL in its first bytes makes it binary, as it makes a plain text; one
+  // further on is U+FFFD, as a browser reads it, not the end of the page.
+  void Html(Peeked& in, const std::string& name, int depth) {
+    if (TellText(in.head(), in.head_is_all(), options_).binary) {
+      // As a plain text: passed over alone in an archive, else the file is binary.
+      if (!inside_ && depth <= 1 && result_.outcome == ReadResult::Outcome::Read)
+        result_.outcome = ReadResult::Outcome::Binary;
+      return;
+    }
+    std::string page;
+    if (!Whole(in, page)) return;
+    const TextHead h = TellText(page, true, options_);
+    page.erase(0, h.mark);
+    if (h.encoding == Encoding::Cp1251 || h.encoding == Encoding::Koi8r) {
+      std::string utf8;
       DecodeBytes(TableOf(h.encoding), page, utf8);
-    else
-      utf8 = Valid(std::string(page));
-    Emit({name, h.encoding, "html"}, books::HtmlText(utf8, "UTF-8"));
+      page = std::move(utf8);
+    } else {
+      page = Valid(std::move(page));
+    }
+    if (page.find('\0') != std::string::npos) {
+      std::string kept;
+      for (const char c : page) {
+        if (c == '\0')
+          kept.append(kReplacement);
+        else
+          kept.push_back(c);
+      }
+      page = std::move(kept);
+    }
+    Emit({name, h.encoding, "html"}, books::HtmlText(page, "UTF-8"));
   }
 
   void Plain(Peeked& in, const std::string& name, const char* format, int depth) {
