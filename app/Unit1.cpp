@@ -95,7 +95,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
                {Qt::Key_F9});
   OpenItem = MenuItem(this, QStringLiteral("Открыть файл…"),
                       QStringLiteral("Открыть текст из файла: в любой кодировке, сжатый, "
-                                     "книгу EPUB или FB2."),
+                                     "книгу EPUB или FB2, веб-страницу."),
                       QKeySequence::keyBindings(QKeySequence::Open));
   SaveItem = MenuItem(this, QStringLiteral("Сохранить результат…"),
                       QStringLiteral("Сохранить текст нижнего поля в файл, в UTF-8."),
@@ -245,13 +245,22 @@ void TForm1::AcrosticWindowItemClick() {
     TAcrosticWindow* window = AcrosticWindow();
     if (!window->isVisible()) {
       // Beside the form, on its right where the screen has room, else on
-      // its left.
+      // its left; no taller than the screen, its frame too (a 768-pixel
+      // screen has no room for its first height below the form).
       const QRect form = frameGeometry();
       const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
       int x = form.right() + 8;
       if (screen.isValid() && x + window->width() > screen.right())
         x = std::max(screen.left(), form.left() - 8 - window->frameGeometry().width());
-      window->move(x, form.top());
+      int y = form.top();
+      if (screen.isValid()) {
+        // Its frame is known once it has been shown; a title bar's room until then.
+        const int frame = window->frameGeometry().height() - window->height();
+        const int above = frame > 0 ? frame : 32;
+        window->resize(window->width(), std::min(window->height(), screen.height() - above));
+        y = std::clamp(y, screen.top(), screen.bottom() + 1 - window->height() - above);
+      }
+      window->move(x, y);
     }
     window->show();
     window->raise();

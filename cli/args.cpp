@@ -183,8 +183,8 @@ const ModeSpec kModeTable[] = {
 const OptionSpec kOptionTable[] = {
     {"encoding", 0, "ENC", "utf-8 cp1251", false, kReading,
      "the encoding of the text and of the result: utf-8 (the default) or cp1251 "
-     "(Windows-1251). The text inside a compressed file or a book is read in cp1251 when "
-     "that is given, else as find tells it",
+     "(Windows-1251). The text inside a compressed file or a zip, and a web page, is read in "
+     "cp1251 when that is given, else told as find tells it; a book is read as it says",
      TakeViewEncoding},
     {"raw", 0, nullptr, nullptr, false, kViews,
      "take CR and LF exactly as they come; by default every CR LF, CR or LF is one line "
@@ -200,7 +200,7 @@ const OptionSpec kOptionTable[] = {
      TakeDiagonal},
     {"check", 0, "WORD", nullptr, false, kAcrostic,
      "compare the letters with WORD's, case aside, and print each line that differs; exit 0 "
-     "if they match and 1 if not. WORD is in the encoding of the text; its spaces and "
+     "if they match and 1 if not. WORD is in the encoding --encoding names; its spaces and "
      "punctuation do not count",
      TakeCheck},
     {"fold", 0, nullptr, nullptr, false, kAcrostic,

@@ -42,9 +42,16 @@ std::optional<bukvoplet::input::Encoding> InsideEncoding(const Args& args) {
 // for; a character that has no byte there ends the program.
 class Result {
  public:
-  explicit Result(const std::string& name) : name_(name) {}
-  // From now on the result comes in UTF-8.
-  void FromUtf8(bool to_cp1251) { to_cp1251_ = to_cp1251; }
+  Result(const std::string& name, bukvoplet::Encoding encoding)
+      : name_(name), encoding_(encoding) {}
+  // Once the input tells what it holds: the encoding the mode reads it in,
+  // the one asked for of a plain text, UTF-8 of the text from inside a file,
+  // whose result is then written in the encoding asked for.
+  bukvoplet::Encoding Reading(Input::Holds holds) {
+    if (holds == Input::Holds::Bytes) return encoding_;
+    to_cp1251_ = encoding_ == bukvoplet::Encoding::Cp1251;
+    return bukvoplet::Encoding::Utf8;
+  }
 
   void Write(std::string_view text) {
     if (!to_cp1251_) return WriteAll(text);
@@ -73,6 +80,7 @@ class Result {
 
  private:
   const std::string& name_;
+  const bukvoplet::Encoding encoding_;
   bool to_cp1251_ = false;
   std::string held_;
 };
@@ -93,7 +101,7 @@ int RunAcrostic(const Args& args) {
   const bukvoplet::cli::AcrosticArgs& a = args.acrostic;
   std::optional<bukvoplet::LineLetters> reader;
   std::optional<bukvoplet::AcrosticCheck> check;
-  Result result(name);
+  Result result(name, args.encoding);
   std::string out;
   bool wrote = false;
   const bukvoplet::LineLetters::Sink sink = [&](const bukvoplet::LineLetter& l) {
@@ -108,13 +116,9 @@ int RunAcrostic(const Args& args) {
       out += letter;
   };
   const auto begin = [&](Input::Holds holds) {
-    bukvoplet::Encoding encoding = args.encoding;
-    std::string word = a.word;
-    if (holds == Input::Holds::Utf8) {
-      result.FromUtf8(encoding == bukvoplet::Encoding::Cp1251);
-      if (encoding == bukvoplet::Encoding::Cp1251) word = bukvoplet::Cp1251ToUtf8(word);
-      encoding = bukvoplet::Encoding::Utf8;
-    }
+    const bukvoplet::Encoding encoding = result.Reading(holds);
+    // The word is in the encoding asked for, the letters now in this one.
+    const std::string word = encoding != args.encoding ? bukvoplet::Cp1251ToUtf8(a.word) : a.word;
     reader.emplace(encoding, bukvoplet::NthOf(a.pick, a.nth));
     reader->SkipByteOrderMark();
     if (a.check) check.emplace(word, encoding, a.fold);
@@ -156,16 +160,12 @@ int Run(const Args& args) {
   // its first few MiB, until what follows shows whether it is trailing.
   bukvoplet::cli::TemporaryBlankStore store;
   std::optional<bukvoplet::Stream> stream;
-  Result result(name);
+  Result result(name, args.encoding);
   std::string out;
   out.reserve(2 * kChunk);
   bool wrote = false;
   const auto begin = [&](Input::Holds holds) {
-    bukvoplet::Encoding encoding = args.encoding;
-    if (holds == Input::Holds::Utf8) {
-      result.FromUtf8(encoding == bukvoplet::Encoding::Cp1251);
-      encoding = bukvoplet::Encoding::Utf8;
-    }
+    const bukvoplet::Encoding encoding = result.Reading(holds);
     // A byte-order mark opening the input is its signature, not text, in
     // either encoding.
     stream.emplace(args.operation, bukvoplet::StreamOptions{.encoding = encoding,

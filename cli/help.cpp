@@ -19,7 +19,8 @@ const char kAbout[] =
     "Shows the word initials of a text, or the letters read down its lines, and finds hidden "
     "acrostics. mask, initials, capitals and acrostic read FILE, or standard input when FILE is "
     "absent or '-', and write the result to standard output. A plain text is taken byte for "
-    "byte; a compressed file, a zip, a book or a UTF-16 text is read as find reads it, its "
+    "byte; a compressed file, a zip, a book, a web page or a UTF-16 text is read as find reads "
+    "it, its "
     "texts one after another. Leading and trailing blanks are "
     "ignored, and nothing is added to the result (no final newline) unless standard output is "
     "a terminal.";

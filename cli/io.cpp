@@ -91,10 +91,16 @@ std::string Input::ReadAll(const std::function<void(Holds)>& begin,
   std::string bytes = std::move(head);
   while (!ended) bytes.append(read_more());
   input::ReadResult result;
-  const std::vector<input::Text> texts = input::TextsOfBytes(bytes, options, &result);
+  std::vector<input::Text> texts = input::TextsOfBytes(bytes, options, &result);
   bytes = std::string();
   std::string whole;
-  for (const input::Text& t : texts) input::AppendText(whole, t.utf8);
+  for (input::Text& t : texts) {  // each held once
+    if (whole.empty())
+      whole = std::move(t.utf8);
+    else
+      input::AppendText(whole, t.utf8);
+    t.utf8 = std::string();
+  }
   begin(Holds::Utf8);
   for (std::size_t at = 0; at < whole.size(); at += kChunk)
     take(std::string_view(whole).substr(at, kChunk));

@@ -371,6 +371,31 @@ TEST(AcrosticCli, ReadsCompressedFilesAndBooks) {
       << polish.err;
 }
 
+// A compressed file's text comes as the plain text would, however much of
+// it: a Windows-1251 result of several MiB written piece by piece is the
+// plain file's, byte for byte. One that holds no text says so.
+TEST(AcrosticCli, ACompressedFileGivesWhatThePlainFileGives) {
+  const auto gzip = [](const std::string& bytes) {
+    Options o;
+    o.input = bytes;
+    return testing_support::Run({BUKVOPLET_GZIP, "-c"}, o).out;
+  };
+  std::string verse;
+  while (verse.size() < (3u << 20)) verse += Cp1251(kDerzhavin);
+  const std::string packed = gzip(verse);
+  for (const char* mode : {"mask", "initials", "acrostic"}) {
+    const Result plain = Cli({mode, "--encoding=cp1251"}, verse);
+    const Result r = Cli({mode, "--encoding=cp1251"}, packed);
+    EXPECT_EQ(r.exit_code, 0) << mode << ": " << r.err;
+    EXPECT_GT(plain.out.size(), std::size_t{1000}) << mode;
+    EXPECT_TRUE(r.out == plain.out) << mode;
+  }
+  const Result binary = Cli({"mask"}, gzip(std::string("\0\1\2\3 binary", 11)));
+  EXPECT_EQ(binary.exit_code, 1);
+  EXPECT_EQ(binary.out, "");
+  EXPECT_EQ(binary.err, "bukvoplet-cli: standard input: not a text\n");
+}
+
 // A compressed file cut short gives the letters of the text it holds up to
 // the cut, and names the cut. libarchive gave nothing of what it had
 // decoded once a later block failed, so only the first 64 KiB the reader

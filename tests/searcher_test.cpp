@@ -131,8 +131,9 @@ struct MostThreads : bukvoplet::find::SearchObserver {
 };
 
 // Threads are started as the work needs them: many jobs over a few small
-// files start one for each file, and a large file cut into pieces still
-// has one thread for each piece, up to the jobs asked for.
+// files start one for each file, and a large file cut into pieces (2 MiB
+// in pieces of 200 KiB: some 11) one for each piece, up to the jobs asked
+// for.
 TEST(Searcher, StartsNoMoreThreadsThanItHasWorkFor) {
   const std::string dir = Folder("threads");
   for (const char* name : {"a.txt", "b.txt", "c.txt"})
@@ -148,7 +149,7 @@ TEST(Searcher, StartsNoMoreThreadsThanItHasWorkFor) {
     unsigned jobs;
     std::size_t most_started, least_started;
   };
-  for (const Case& c : {Case{dir, 500, 3, 1}, Case{large, 500, 500, 4}, Case{large, 3, 3, 3}}) {
+  for (const Case& c : {Case{dir, 500, 3, 1}, Case{large, 500, 12, 4}, Case{large, 3, 3, 3}}) {
     SCOPED_TRACE(c.path + " with " + std::to_string(c.jobs) + " jobs");
     SearchOptions options = TheModels().options;
     options.jobs = c.jobs;

@@ -507,7 +507,7 @@ bool CutIntoPieces(Job& job, const SearchOptions& options) {
   std::string head;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
       static_cast<std::uint64_t>(st.st_size) < 2 * options.piece_bytes ||
-      !ReadAt(fd, 0, 64 << 10, head)) {
+      !ReadAt(fd, 0, input::kHeadBytes, head)) {
     close(fd);
     return false;
   }

@@ -467,9 +467,8 @@ class WorkbenchTest : public QObject {
   // them, not two or three rows, and the lines above as many.
   void placesListShowsTenRows() {
     TForm1 form;
-    QVERIFY(support::ShowActive(form));
-    form.AcrosticWindowItem->trigger();
     TAcrosticWindow& window = *form.AcrosticWindow();
+    window.show();  // at its first size, whatever the screen's
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.Tabs->setCurrentIndex(1);
     window.Places->setRowCount(1);
@@ -480,6 +479,27 @@ class WorkbenchTest : public QObject {
                             .arg(window.Places->viewport()->height())
                             .arg(row)));
     QVERIFY(window.Lines->viewport()->height() >= 10 * row);
+  }
+
+  // On a screen too low for its first height (the offscreen one is 600
+  // pixels high) the acrostic window opens as high as there is room, and
+  // all of it on the screen, however low the form stands.
+  void acrosticWindowFitsTheScreen() {
+    TForm1 form;
+    QVERIFY(support::ShowActive(form));
+    const QRect screen = form.screen()->availableGeometry();
+    form.move(form.x(), screen.bottom() - form.frameGeometry().height() / 2);
+    form.AcrosticWindowItem->trigger();
+    TAcrosticWindow& window = *form.AcrosticWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY2(screen.contains(window.frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 on a screen of %5x%6")
+                            .arg(window.frameGeometry().x())
+                            .arg(window.frameGeometry().y())
+                            .arg(window.frameGeometry().width())
+                            .arg(window.frameGeometry().height())
+                            .arg(screen.width())
+                            .arg(screen.height())));
   }
 
   // A click on a place reads its lines alone down into the letters box,
