@@ -53,6 +53,14 @@ class Result {
     return bukvoplet::Encoding::Utf8;
   }
 
+  // Writes `out` and empties it once it holds a chunk's worth; whether it did.
+  bool WriteIfFull(std::string& out) {
+    if (out.size() < kChunk) return false;
+    Write(out);
+    out.clear();
+    return true;
+  }
+
   void Write(std::string_view text) {
     if (!to_cp1251_) return WriteAll(text);
     // A piece may end inside a character: its start waits for the rest.
@@ -132,11 +140,7 @@ int RunAcrostic(const Args& args) {
           warned = true;
           WarnPassedOver(name, reader->FirstInvalidOffset());
         }
-        if (out.size() >= kChunk) {
-          result.Write(out);
-          wrote = true;
-          out.clear();
-        }
+        wrote |= result.WriteIfFull(out);
       },
       InsideEncoding(args));
   reader->Finish(sink);
@@ -193,11 +197,7 @@ int Run(const Args& args) {
       [&](std::string_view chunk) {
         stream->Feed(chunk, out);
         warn_once();
-        if (out.size() >= kChunk) {
-          result.Write(out);
-          wrote = true;
-          out.clear();
-        }
+        wrote |= result.WriteIfFull(out);
       },
       InsideEncoding(args));
   stream->Finish(out);
