@@ -313,8 +313,12 @@ TEST(FindCli, SearchesWithTheThreadsTheSystemGives) {
   for (const char* nproc : {"--nproc=1", "--nproc=3"}) {
     Options nobody;
     nobody.as_nobody = true;
+    // LeakSanitizer, in the sanitizers' build, looks for leaks at the end
+    // from a thread of its own, which the limit does not give.
     const Result r =
-        testing_support::Run({prlimit, nproc, BUKVOPLET_CLI, "find", "-j", "200", dir}, nobody);
+        testing_support::Run({prlimit, nproc, "/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0",
+                              BUKVOPLET_CLI, "find", "-j", "200", dir},
+                             nobody);
     EXPECT_EQ(r.exit_code, 0) << nproc << ": " << r.err;
     EXPECT_EQ(r.out, alone.out) << nproc;
   }
