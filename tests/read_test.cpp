@@ -278,6 +278,10 @@ TEST(Read, HtmlPagesAsABrowserShowsThem) {
       {"doctype", "<!DOCTYPE html>\n<html><head><title>Т</title></head>" + body, "html",
        Encoding::Utf8, shown},
       {"capitals, a comment first", "<!-- saved -->\n<HTML>" + body, "html", Encoding::Utf8, shown},
+      {"a style sheet and two comments first",
+       "<?xml version=\"1.0\"?><?xml-stylesheet href=\"a.css\"?>\n<!-- a --><!-- b -->\n<html>" +
+           body,
+       "html", Encoding::Utf8, shown},
       {"XHTML",
        "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">" + body,
        "html", Encoding::Utf8, shown},

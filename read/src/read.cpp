@@ -404,7 +404,8 @@ bool IsFictionBook(std::string_view head) {
 }
 
 // An HTML page: it opens (after a byte-order mark, blanks, an XML
-// declaration, a comment) with its doctype or its root element.
+// declaration, processing instructions and comments) with its doctype or
+// its root element.
 bool IsHtml(std::string_view head) {
   if (StartsWith(head, "\xEF\xBB\xBF")) head.remove_prefix(3);
   const auto blanks = [&] {
@@ -418,16 +419,18 @@ bool IsHtml(std::string_view head) {
       if (std::tolower(static_cast<unsigned char>(head[i])) != tag[i]) return false;
     return true;
   };
-  blanks();
-  for (const auto& [open, close] : {std::pair{"<?xml", "?>"}, std::pair{"<!--", "-->"}}) {
-    if (!StartsWith(head, open)) continue;
+  for (blanks();; blanks()) {
+    const std::string_view close = StartsWith(head, "<?")     ? "?>"
+                                   : StartsWith(head, "<!--") ? "-->"
+                                                              : "";
+    if (close.empty()) break;
     const std::size_t end = head.find(close);
     if (end == std::string_view::npos) return false;
-    head.remove_prefix(end + std::strlen(close));
-    blanks();
+    head.remove_prefix(end + close.size());
   }
   if (opens("<!doctype html")) return true;
-  return opens("<html") && (head.size() == 5 || std::strchr(" \t\r\n>", head[5]) != nullptr);
+  return opens("<html") &&
+         (head.size() == 5 || std::string_view(" \t\r\n>").find(head[5]) != std::string_view::npos);
 }
 
 bool IsMedia(const std::string& name) {
