@@ -61,21 +61,11 @@ class Result {
     return true;
   }
 
+  // The pieces end between characters: the text from inside a file is
+  // valid UTF-8, and the modes give it on a character at a time.
   void Write(std::string_view text) {
     if (!to_cp1251_) return WriteAll(text);
-    // A piece may end inside a character: its start waits for the rest.
-    held_.append(text);
-    std::size_t whole = held_.size();
-    for (std::size_t back = 1; back <= 3 && back <= held_.size(); ++back) {
-      const auto c = static_cast<unsigned char>(held_[held_.size() - back]);
-      if ((c & 0xC0) != 0x80) {  // the last character's first byte
-        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if (length > back) whole = held_.size() - back;
-        break;
-      }
-    }
-    const std::optional<std::string> bytes =
-        bukvoplet::Utf8ToCp1251(std::string_view(held_).substr(0, whole));
+    const std::optional<std::string> bytes = bukvoplet::Utf8ToCp1251(text);
     if (!bytes) {
       Say("bukvoplet-cli: " + name_ +
           ": the result holds a character that Windows-1251 has no byte for; try "
@@ -83,14 +73,12 @@ class Result {
       std::exit(1);
     }
     WriteAll(*bytes);
-    held_.erase(0, whole);
   }
 
  private:
   const std::string& name_;
   const bukvoplet::Encoding encoding_;
   bool to_cp1251_ = false;
-  std::string held_;
 };
 
 // Says that what is inside the input could not all be read (a file cut
@@ -149,7 +137,8 @@ int RunAcrostic(const Args& args) {
   if (check) {
     const bukvoplet::CheckResult checked = check->Finish();
     result.Write(bukvoplet::DescribeCheck(checked));
-    return Failed(name, failed) != 0 ? 1 : checked.match ? 0 : 1;
+    const int failure = Failed(name, failed);
+    return failure != 0 || !checked.match ? 1 : 0;
   }
   if ((wrote || !out.empty()) && isatty(STDOUT_FILENO)) out.push_back('\n');
   result.Write(out);

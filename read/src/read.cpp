@@ -458,7 +458,38 @@ Encoding ChooseSingleByte(std::string_view sample, const ReadOptions& options) {
 
 // How a plain text's first bytes (`head`; `whole`: all of it) say it is
 // encoded, and whether it is binary, as ReadTextHead tells a text.
-TextHead TellText(std::string_view head, bool whole, const ReadOptions& options);
+TextHead TellText(std::string_view head, bool whole, const ReadOptions& options) {
+  TextHead h;
+  if (StartsWith(head, "\xEF\xBB\xBF")) {
+    h.encoding = Encoding::Utf8;
+    h.mark = 3;
+  } else if (StartsWith(head, "\xFF\xFE")) {
+    h.encoding = Encoding::Utf16le;
+    h.mark = 2;
+  } else if (StartsWith(head, "\xFE\xFF")) {
+    h.encoding = Encoding::Utf16be;
+    h.mark = 2;
+  }
+  if (options.encoding) {
+    // A UTF-8 mark is no text in a code page forced either (in Windows-1251
+    // it would read «п»ї», which opens no text); a UTF-16 one is no mark in
+    // another encoding.
+    const bool single_byte =
+        *options.encoding == Encoding::Cp1251 || *options.encoding == Encoding::Koi8r;
+    if (*options.encoding != h.encoding && !(h.mark == 3 && single_byte)) h.mark = 0;
+    h.encoding = *options.encoding;
+    h.sure = true;
+  } else if (h.mark != 0) {
+    h.sure = true;
+  }
+  const bool utf16 = h.encoding == Encoding::Utf16le || h.encoding == Encoding::Utf16be;
+  if (!utf16 && head.find('\0') != std::string_view::npos) {
+    h.binary = true;
+    return h;
+  }
+  if (!h.sure && !IsValidUtf8(head, whole)) h.encoding = ChooseSingleByte(head, options);
+  return h;
+}
 
 // ---------------------------------------------------------------------------
 // The reader.
@@ -604,18 +635,20 @@ class Reader {
     return out;
   }
 
+  // In an archive a binary file is passed over alone; otherwise the whole
+  // file is binary.
+  void PassOverBinary(int depth) {
+    if (!inside_ && depth <= 1 && result_.outcome == ReadResult::Outcome::Read)
+      result_.outcome = ReadResult::Outcome::Binary;
+  }
+
   // A page is held whole, its encoding told as a plain text's is (its
   // byte-order mark, the one forced, UTF-8 when it all is, else the likelier
   // single-byte one), and its text laid out in lines as a browser shows it.
   // A NUL in its first bytes makes it binary, as it makes a plain text; one
   // further on is U+FFFD, as a browser reads it, not the end of the page.
   void Html(Peeked& in, const std::string& name, int depth) {
-    if (TellText(in.head(), in.head_is_all(), options_).binary) {
-      // As a plain text: passed over alone in an archive, else the file is binary.
-      if (!inside_ && depth <= 1 && result_.outcome == ReadResult::Outcome::Read)
-        result_.outcome = ReadResult::Outcome::Binary;
-      return;
-    }
+    if (TellText(in.head(), in.head_is_all(), options_).binary) return PassOverBinary(depth);
     std::string page;
     if (!Whole(in, page)) return;
     const TextHead h = TellText(page, true, options_);
@@ -642,13 +675,7 @@ class Reader {
 
   void Plain(Peeked& in, const std::string& name, const char* format, int depth) {
     const TextHead h = TellText(in.head(), in.head_is_all(), options_);
-    if (h.binary) {
-      // In an archive a binary file is passed over alone; otherwise the
-      // whole file is binary.
-      if (!inside_ && depth <= 1 && result_.outcome == ReadResult::Outcome::Read)
-        result_.outcome = ReadResult::Outcome::Binary;
-      return;
-    }
+    if (h.binary) return PassOverBinary(depth);
     TextInfo info{name, h.encoding, format};
     const std::size_t mark = h.mark;
     const bool told = h.sure;
@@ -806,43 +833,6 @@ TextHead ReadTextHead(std::string_view head, bool whole, const ReadOptions& opti
   }
   return TellText(head, whole, options);
 }
-
-namespace {
-
-TextHead TellText(std::string_view head, bool whole, const ReadOptions& options) {
-  TextHead h;
-  if (StartsWith(head, "\xEF\xBB\xBF")) {
-    h.encoding = Encoding::Utf8;
-    h.mark = 3;
-  } else if (StartsWith(head, "\xFF\xFE")) {
-    h.encoding = Encoding::Utf16le;
-    h.mark = 2;
-  } else if (StartsWith(head, "\xFE\xFF")) {
-    h.encoding = Encoding::Utf16be;
-    h.mark = 2;
-  }
-  if (options.encoding) {
-    // A UTF-8 mark is no text in a code page forced either (in Windows-1251
-    // it would read «п»ї», which opens no text); a UTF-16 one is no mark in
-    // another encoding.
-    const bool single_byte =
-        *options.encoding == Encoding::Cp1251 || *options.encoding == Encoding::Koi8r;
-    if (*options.encoding != h.encoding && !(h.mark == 3 && single_byte)) h.mark = 0;
-    h.encoding = *options.encoding;
-    h.sure = true;
-  } else if (h.mark != 0) {
-    h.sure = true;
-  }
-  const bool utf16 = h.encoding == Encoding::Utf16le || h.encoding == Encoding::Utf16be;
-  if (!utf16 && head.find('\0') != std::string_view::npos) {
-    h.binary = true;
-    return h;
-  }
-  if (!h.sure && !IsValidUtf8(head, whole)) h.encoding = ChooseSingleByte(head, options);
-  return h;
-}
-
-}  // namespace
 
 bool DecodeText(Encoding encoding, std::string_view bytes, std::string& out) {
   switch (encoding) {

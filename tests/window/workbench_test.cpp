@@ -122,6 +122,14 @@ int PlaceRow(const TAcrosticWindow& window, const QString& letters) {
   return -1;
 }
 
+// Searches the window's text for hidden acrostics, and waits until the
+// search has ended; whether it ended in time.
+bool SearchedHidden(TAcrosticWindow& window) {
+  QSignalSpy searched(&window, &TAcrosticWindow::Searched);
+  window.FindHidden();
+  return searched.wait(60000);
+}
+
 // The note the list of places holds instead of places ("ничего не
 // найдено", that the text has changed); empty when it holds places.
 QString PlacesNote(const TAcrosticWindow& window) {
@@ -514,9 +522,7 @@ class WorkbenchTest : public QObject {
     TAcrosticWindow& window = *form.AcrosticWindow();
     window.Pick->setCurrentIndex(1);
     QTRY_VERIFY(window.Settled());
-    QSignalSpy searched(&window, &TAcrosticWindow::Searched);
-    window.FindHidden();
-    QVERIFY(searched.wait(60000));
+    QVERIFY(SearchedHidden(window));
     const int row = PlaceRow(window, QStringLiteral("ОЛАЮБЕ"));
     QVERIFY2(row >= 0, "the poem is among the places");
     QCOMPARE(window.Places->item(row, 0)->text(), QStringLiteral("201–214"));
@@ -562,9 +568,7 @@ class WorkbenchTest : public QObject {
     form.AcrosticWindowItem->trigger();
     TAcrosticWindow& window = *form.AcrosticWindow();
     QTRY_VERIFY(window.Settled());
-    QSignalSpy searched(&window, &TAcrosticWindow::Searched);
-    window.FindHidden();
-    QVERIFY(searched.wait(60000));
+    QVERIFY(SearchedHidden(window));
     QVERIFY(PlaceRow(window, QStringLiteral("НИКОЛАЮБЕРНЕРУ")) >= 0);
 
     QTextCursor(form.RichEdit1->document()).insertText(QStringLiteral("Глава первая\n"));
@@ -575,6 +579,7 @@ class WorkbenchTest : public QObject {
     window.ShowPlace(0);
     QVERIFY(!form.RichEdit1->textCursor().hasSelection());
 
+    QSignalSpy searched(&window, &TAcrosticWindow::Searched);
     window.FindHidden();
     form.RichEdit1->setPlainText(kReka);
     QVERIFY(searched.wait(60000));
@@ -590,9 +595,7 @@ class WorkbenchTest : public QObject {
     form.AcrosticWindowItem->trigger();
     TAcrosticWindow& window = *form.AcrosticWindow();
     QTRY_VERIFY(window.Settled());
-    QSignalSpy searched(&window, &TAcrosticWindow::Searched);
-    window.FindHidden();
-    QVERIFY(searched.wait(60000));
+    QVERIFY(SearchedHidden(window));
     QCOMPARE(PlacesNote(window), QStringLiteral("ничего не найдено"));
 
     form.RichEdit1->setPlainText(HiddenInProse(200));
