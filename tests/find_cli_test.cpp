@@ -459,11 +459,11 @@ TEST(FindCli, ReadsEachFileAsItIs) {
       "books/carroll-utf-16.txt 1-27 first ALICEPLEASANCELIDDELL",
       "books/carroll.txt.gz 1-27 first ALICEPLEASANCELIDDELL",
       "books/derzhavin-koi8-r.txt 1-8 first РУИНАЧТИ",
-      "books/derzhavin.fb2 9-17 first РУИНАЧТИ",
+      "books/derzhavin.fb2 11-19 first РУИНАЧТИ",
       "books/derzhavin.txt.xz 1-8 first РУИНАЧТИ",
       "books/poems.zip:carroll.txt 1-27 first ALICEPLEASANCELIDDELL",
-      "books/poems.zip:ru/derzhavin.fb2 9-17 first РУИНАЧТИ",
-      "books/verses.epub:OEBPS/Text/sonnet one.xhtml 3-19 first НИКОЛАЮБЕРНЕРУ",
+      "books/poems.zip:ru/derzhavin.fb2 11-19 first РУИНАЧТИ",
+      "books/verses.epub:OEBPS/Text/sonnet one.xhtml 4-20 first НИКОЛАЮБЕРНЕРУ",
       "sonnet-cp1251.txt 3-16 first НИКОЛАЮБЕРНЕРУ",
       "sonnet-bom.txt 1-14 first НИКОЛАЮБЕРНЕРУ",
       "poe.txt 1-9 first ELIZABETH",
@@ -475,6 +475,27 @@ TEST(FindCli, ReadsEachFileAsItIs) {
   const Result forced = Find({"--top=0", "--max-expect=inf", "--encoding=cp1251", dir});
   EXPECT_EQ(forced.out.find("derzhavin-koi8-r"), std::string::npos) << forced.out;
   EXPECT_NE(forced.out.find("sonnet-cp1251.txt\t3\t16"), std::string::npos) << forced.out;
+}
+
+// A poem set a paragraph to a line, as many books and pages set verse, is
+// double-spaced once read; its heading stands further apart, so the
+// heading is no line of it. Set one blank line apart too, the heading read
+// as the poem's first line, and the run from the poem's own first line was
+// no poem's start: only РУИНА, expect 0.07, and nothing listed.
+TEST(FindCli, APoemAParagraphALineUnderAHeadingIsFoundWhole) {
+  const std::string dir = Folder("page");
+  std::string page = "<!DOCTYPE html><html><body><h2>Река времён</h2>\n";
+  std::istringstream poem(testing_support::ReadPoem("derzhavin-reka-vremen.txt"));
+  for (std::string line; std::getline(poem, line);)
+    if (!line.empty()) page += "<p>" + line + "</p>\n";
+  page += "<h2>Примечания</h2><p>Последнее стихотворение поэта.</p></body></html>\n";
+  Write(dir + "/derzhavin.html", page);
+  const Result r = Find({dir + "/derzhavin.html"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto rows = Rows(r.out);
+  ASSERT_FALSE(rows.empty()) << r.out;
+  // The heading, two blank lines, then the poem's eight lines a blank line apart.
+  EXPECT_EQ(rows[0][1] + "-" + rows[0][2] + " " + rows[0][4], "4-18 РУИНАЧТИ") << r.out;
 }
 
 // The sonnet is found however its letters are spelled: with OCR's Latin

@@ -229,20 +229,21 @@ TEST(Read, EpubDocumentsInTheOrderOfItsSpine) {
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].info.name, "OEBPS/Text/preface.xhtml");
   EXPECT_EQ(texts[0].info.format, "epub");
-  // Blocks are lines, and a heading or a paragraph stands a blank line
-  // apart, inside a division too; the line breaks and spaces of the source
+  // Blocks are lines; a heading stands two blank lines apart, a paragraph
+  // one, inside a division too; the line breaks and spaces of the source
   // are one space; a no-break space stays; the head, the style and the
   // script are no text.
   EXPECT_EQ(texts[0].utf8,
             "Предисловие\n"
+            "\n"
             "\n"
             "Это книга стихов, собранных для\u00A0проверки.\n"
             "\n"
             "Здесь нет акростиха.\n");
   EXPECT_EQ(texts[1].info.name, "OEBPS/Text/sonnet one.xhtml");
   // Each <br/> ends a line; the stanzas, a paragraph each (of 4, 4, 3 and 3
-  // lines), stand a blank line apart.
-  std::string sonnet = "Сонет\n";
+  // lines), stand a blank line apart, and two from the heading.
+  std::string sonnet = "Сонет\n\n";
   std::istringstream poem(testing_support::ReadPoem("bryusov-berneru.txt"));
   int line_number = 0;
   for (std::string line; std::getline(poem, line);) {
@@ -265,7 +266,7 @@ TEST(Read, HtmlPagesAsABrowserShowsThem) {
       "<body><h1>Державин</h1>\n<p>Река времён в своём стремленьи<br>\n"
       "Уносит все дела людей</p><p>И топит</p></body></html>\n";
   const std::string shown =
-      "Державин\n\nРека времён в своём стремленьи\nУносит все дела людей\n\n"
+      "Державин\n\n\nРека времён в своём стремленьи\nУносит все дела людей\n\n"
       "И топит\n";
   struct Case {
     const char* name;
@@ -346,7 +347,9 @@ TEST(Read, FictionBookLinesAndBlankLinesBetweenItsParts) {
             "Гаврила Державин\n"
             "Стихотворения\n"
             "\n"
+            "\n"
             "Река времён\n"
+            "\n"
             "\n"
             "Последнее\n"
             "1816\n"

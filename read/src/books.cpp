@@ -6,6 +6,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -55,7 +56,8 @@ std::string Attribute(const xmlNode* n, const char* name) {
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 // Text set as lines: runs of whitespace are one space, a line holds no
-// blanks at its ends, and blank lines between blocks are one.
+// blanks at its ends, and the blank lines between two blocks are as many as
+// the one set furthest apart asks for.
 class Lines {
  public:
   void Text(std::string_view text, bool preformatted = false) {
@@ -69,8 +71,8 @@ class Lines {
         continue;
       }
       if (!open_) {
-        if (blank_) out_ += '\n';
-        blank_ = false;
+        out_.append(blank_, '\n');
+        blank_ = 0;
         open_ = true;
         space_ = false;
       } else if (space_) {
@@ -93,13 +95,13 @@ class Lines {
       End();
     } else if (!out_.empty()) {
       out_ += '\n';
-      blank_ = false;
+      if (blank_ > 0) --blank_;
     }
   }
-  // Sets what follows apart by a blank line.
-  void Apart() {
+  // Sets what follows apart by `blank` blank lines.
+  void Apart(int blank = 1) {
     End();
-    if (!out_.empty()) blank_ = true;
+    if (!out_.empty()) blank_ = std::max(blank_, blank);
   }
   std::string Take() {
     End();
@@ -110,8 +112,13 @@ class Lines {
   std::string out_;
   bool open_ = false;   // a line has text
   bool space_ = false;  // whitespace since the last character
-  bool blank_ = false;  // a blank line is owed before the next text
+  int blank_ = 0;       // blank lines owed before the next text
 };
+
+// A title or heading stands two blank lines apart, as e-texts set one: in
+// verse set a line to a paragraph (a blank line after every line), it is
+// then no line of the poem under it.
+constexpr int kTitleBlank = 2;
 
 void FictionBook(const xmlNode* n, Lines& lines) {
   for (; n; n = n->next) {
@@ -128,27 +135,29 @@ void FictionBook(const xmlNode* n, Lines& lines) {
       continue;
     }
     const bool line = name == "p" || name == "v" || name == "subtitle" || name == "text-author";
-    const bool apart = name == "section" || name == "stanza" || name == "poem" || name == "title" ||
+    const bool apart = name == "section" || name == "stanza" || name == "poem" ||
                        name == "epigraph" || name == "cite" || name == "annotation" ||
                        name == "body";
-    if (apart) lines.Apart();
+    const int blank = name == "title" ? kTitleBlank : apart ? 1 : 0;
+    if (blank > 0) lines.Apart(blank);
     if (line) lines.End();
     FictionBook(n->children, lines);
     if (line) lines.End();
-    if (apart) lines.Apart();
+    if (blank > 0) lines.Apart(blank);
   }
 }
 
 // What an element of a page is to its lines.
 enum class HtmlKind {
-  Inline,  // its text runs on in the line
-  Skip,    // no text: the head, its title, scripts and styles
-  Break,   // <br>: ends the line
-  Cell,    // a table cell: kept on its row's line, a space apart
-  Block,   // ends a line before and after it
-  Apart,   // a block that stands a blank line apart, as a browser sets it
-           // with a margin: a page's stanzas and headings are then set off
-           // as a text file's are
+  Inline,   // its text runs on in the line
+  Skip,     // no text: the head, its title, scripts and styles
+  Break,    // <br>: ends the line
+  Cell,     // a table cell: kept on its row's line, a space apart
+  Block,    // ends a line before and after it
+  Apart,    // a block that stands a blank line apart, as a browser sets it
+            // with a margin: a page's stanzas are then set off as a text
+            // file's are
+  Heading,  // a heading: kTitleBlank blank lines apart
 };
 
 HtmlKind KindOf(std::string_view name) {
@@ -162,9 +171,9 @@ HtmlKind KindOf(std::string_view name) {
           "dt",      "fieldset", "figcaption", "footer", "form",    "header", "html",  "li",
           "main",    "nav",      "section",    "table",  "tbody",   "tfoot",  "thead", "tr"})
       k[n] = HtmlKind::Block;
-    for (const char* n : {"blockquote", "dl", "figure", "h1", "h2", "h3", "h4", "h5", "h6", "hr",
-                          "ol", "p", "pre", "ul"})
+    for (const char* n : {"blockquote", "dl", "figure", "hr", "ol", "p", "pre", "ul"})
       k[n] = HtmlKind::Apart;
+    for (const char* n : {"h1", "h2", "h3", "h4", "h5", "h6"}) k[n] = HtmlKind::Heading;
     return k;
   }();
   const auto it = kinds.find(name);
@@ -224,6 +233,9 @@ struct HtmlLines {
         break;
       case HtmlKind::Apart:
         lines.Apart();
+        break;
+      case HtmlKind::Heading:
+        lines.Apart(kTitleBlank);
         break;
       case HtmlKind::Inline:
       case HtmlKind::Skip:
