@@ -35,6 +35,19 @@ std::string TempFile(const std::string& name, const std::string& content) {
 
 std::string Cp1251(const std::string& utf8) { return bukvoplet::Utf8ToCp1251(utf8).value(); }
 
+// Text of ASCII and Cyrillic in UTF-16 with its byte-order mark, written
+// out by hand: two bytes of UTF-8 (110xxxxx 10yyyyyy) are one unit.
+std::string Utf16(const std::string& utf8, bool little) {
+  std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    unsigned unit = static_cast<unsigned char>(utf8[i]);
+    if (unit >= 0xC0) unit = (unit & 0x1F) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
+    const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+    out += little ? std::string{low, high} : std::string{high, low};
+  }
+  return out;
+}
+
 std::string Whole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
@@ -289,6 +302,10 @@ TEST(Read, HtmlPagesAsABrowserShowsThem) {
       {"Windows-1251 with its charset",
        Cp1251("<html><head><meta charset=\"windows-1251\"></head>" + body), "html",
        Encoding::Cp1251, shown},
+      {"UTF-16, little-endian", Utf16("<!DOCTYPE html>\n<html>" + body, true), "html",
+       Encoding::Utf16le, shown},
+      {"UTF-16, big-endian, a comment first", Utf16("<!-- saved -->\n<html>" + body, false), "html",
+       Encoding::Utf16be, shown},
       {"a tag opening plain text", "<b>Река</b> времён\nУносит\n", "text", Encoding::Utf8,
        "<b>Река</b> времён\nУносит\n"},
       {"no html element", "<htmlx>Река\n", "text", Encoding::Utf8, "<htmlx>Река\n"},

@@ -405,8 +405,18 @@ bool IsFictionBook(std::string_view head) {
 
 // An HTML page: it opens (after a byte-order mark, blanks, an XML
 // declaration, processing instructions and comments) with its doctype or
-// its root element.
+// its root element. A page in UTF-16 (as Windows saves one "in Unicode")
+// is told by the same characters.
 bool IsHtml(std::string_view head) {
+  std::string narrow;
+  if (StartsWith(head, "\xFF\xFE") || StartsWith(head, "\xFE\xFF")) {
+    const bool little = head[0] == '\xFF';
+    for (std::size_t i = 2; i + 1 < head.size(); i += 2) {
+      const char low = head[i + (little ? 0 : 1)], high = head[i + (little ? 1 : 0)];
+      narrow += high == '\0' && low != '\0' ? low : '\x7F';
+    }
+    head = narrow;
+  }
   if (StartsWith(head, "\xEF\xBB\xBF")) head.remove_prefix(3);
   const auto blanks = [&] {
     while (!head.empty() &&
@@ -657,6 +667,11 @@ class Reader {
       std::string utf8;
       DecodeBytes(TableOf(h.encoding), page, utf8);
       page = std::move(utf8);
+    } else if (h.encoding == Encoding::Utf16le || h.encoding == Encoding::Utf16be) {
+      MemorySource bytes(page);
+      std::string utf8;
+      Utf16(bytes, h.encoding, [&](std::string_view s) { utf8 += s; });
+      page = std::move(utf8);
     } else {
       page = Valid(std::move(page));
     }
@@ -698,7 +713,7 @@ class Reader {
         break;
       case Encoding::Utf16le:
       case Encoding::Utf16be:
-        Utf16(in, info.encoding);
+        Utf16(in, info.encoding, [this](std::string_view s) { sink_.Text(s); });
         break;
     }
     sink_.End();
@@ -768,7 +783,9 @@ class Reader {
     }
   }
 
-  void Utf16(ByteSource& in, Encoding encoding) {
+  // Gives the text on to `give` in UTF-8, a piece at a time.
+  template <class Give>
+  void Utf16(ByteSource& in, Encoding encoding, Give&& give) {
     iconv_t cd = iconv_open("UTF-8", encoding == Encoding::Utf16le ? "UTF-16LE" : "UTF-16BE");
     if (cd == reinterpret_cast<iconv_t>(-1)) return Fail("UTF-16: no converter");
     std::vector<char> buffer(kChunk + 4);
@@ -798,7 +815,7 @@ class Reader {
         inp += skip;
         left -= skip;
       }
-      if (!out.empty()) sink_.Text(out);
+      if (!out.empty()) give(std::string_view(out));
       pending = left;
       std::memmove(buffer.data(), inp, pending);
       if (end) break;
