@@ -149,6 +149,17 @@ std::string TakeShow(Args& a, std::string_view) {
   return {};
 }
 
+// As grep's -q, --quiet wins over -l whatever their order.
+std::string TakeFilesWithMatches(Args& a, std::string_view) {
+  if (a.find.print != FindArgs::Print::Nothing) a.find.print = FindArgs::Print::Files;
+  return {};
+}
+
+std::string TakeQuiet(Args& a, std::string_view) {
+  a.find.print = FindArgs::Print::Nothing;
+  return {};
+}
+
 std::string TakeHelp(Args& a, std::string_view) {
   a.action = Args::Action::Help;
   return {};
@@ -230,6 +241,15 @@ const OptionSpec kOptionTable[] = {
      "print each place's lines under it, the letter read from each line marked: in colour, "
      "or else in brackets",
      TakeShow},
+    {"files-with-matches", 'l', nullptr, nullptr, false, kFind,
+     "print only the name of each file that has a place listed, once, the file of the best "
+     "place first (--top and --max-expect choose the places; a place inside a book or a zip "
+     "names the file), instead of the places",
+     TakeFilesWithMatches},
+    {"quiet", 'q', nullptr, nullptr, false, kFind,
+     "print nothing on standard output; exit 0 if a place is listed, even when a file could "
+     "not be read (it is still named on standard error), as grep -q does",
+     TakeQuiet},
     {"help", 'h', nullptr, nullptr, false, kNoMode, "show this help and exit", TakeHelp},
     {"version", 0, nullptr, nullptr, false, kNoMode, "show the version and exit", TakeVersion},
     {"generate", 0, "KIND", "man complete-bash", false, kNoMode,
@@ -304,33 +324,42 @@ Args ParseArgs(const std::vector<std::string_view>& argv) {
       ended = true;
       continue;
     }
-    Given g;
-    std::optional<std::string_view> attached;
-    if (arg.substr(0, 2) == "--") {
-      const std::size_t eq = arg.find('=');
-      const std::string_view name = arg.substr(2, eq == std::string_view::npos ? arg.npos : eq - 2);
-      if (eq != std::string_view::npos) attached = arg.substr(eq + 1);
-      g.specs = Named(name, 0);
-      g.shown = "--" + std::string(name);
-    } else {
-      g.specs = Named({}, arg[1]);
-      g.shown = std::string(arg.substr(0, 2));
-      if (arg.size() > 2) attached = arg.substr(2);  // -j2
-    }
-    if (g.specs.empty()) return Error("unknown option '" + g.shown + "'");
-    const bool takes_value = g.specs.front()->value != nullptr;
-    if (takes_value) {
-      if (attached) {
-        g.value = attached;
+    // A value follows its option's name, after '=' (--top=5) or as the
+    // next argument; short switches go together (-lq), and the last of
+    // them may take the rest of the argument as its value (-j2, -lj2).
+    const bool long_form = arg.substr(0, 2) == "--";
+    for (std::size_t at = 1; long_form ? at == 1 : at < arg.size(); ++at) {
+      Given g;
+      std::optional<std::string_view> attached;
+      if (long_form) {
+        const std::size_t eq = arg.find('=');
+        const std::string_view name =
+            arg.substr(2, eq == std::string_view::npos ? arg.npos : eq - 2);
+        if (eq != std::string_view::npos) attached = arg.substr(eq + 1);
+        g.specs = Named(name, 0);
+        g.shown = "--" + std::string(name);
       } else {
-        if (i + 1 == argv.size()) return Error("option '" + g.shown + "' needs a value");
-        g.value = argv[++i];
+        g.specs = Named({}, arg[at]);
+        g.shown = "-" + std::string(1, arg[at]);
       }
-    } else if (attached) {
-      if (arg.substr(0, 2) == "--") return Error("option '" + g.shown + "' takes no value");
-      return Error("unknown option '" + std::string(arg) + "'");
+      if (g.specs.empty()) return Error("unknown option '" + g.shown + "'");
+      const bool takes_value = g.specs.front()->value != nullptr;
+      if (takes_value && !long_form && at + 1 < arg.size()) {
+        attached = arg.substr(at + 1);
+        at = arg.size();
+      }
+      if (takes_value) {
+        if (attached) {
+          g.value = attached;
+        } else {
+          if (i + 1 == argv.size()) return Error("option '" + g.shown + "' needs a value");
+          g.value = argv[++i];
+        }
+      } else if (attached) {
+        return Error("option '" + g.shown + "' takes no value");
+      }
+      given.push_back(std::move(g));
     }
-    given.push_back(std::move(g));
   }
 
   // The options that act without a mode, in the order given.
@@ -384,6 +413,8 @@ Args ParseArgs(const std::vector<std::string_view>& argv) {
     a.find.paths.assign(operands.begin(), operands.end());
     if (a.find.paths.empty()) a.find.paths.emplace_back("-");
     if (a.find.jobs == 0) a.find.jobs = std::max(1u, std::thread::hardware_concurrency());
+    if (a.find.show && a.find.print == FindArgs::Print::Files)
+      return Error("give only one of '--files-with-matches' and '--show'");
   } else {
     if (operands.size() > 1) return Error("too many operands; give at most one FILE");
     if (!operands.empty()) a.file = std::string(operands.front());

@@ -33,7 +33,10 @@ struct FindArgs {
   std::optional<input::Encoding> encoding;  // forced; else told file by file
   enum class Color { Auto, Always, Never } color = Color::Auto;
   enum class Format { Tsv, Json } format = Format::Tsv;
-  bool show = false;               // each place's lines under it
+  bool show = false;  // each place's lines under it
+  // What is printed: the places, only the names of their files (grep -l),
+  // or nothing, the exit status alone telling (grep -q).
+  enum class Print { Places, Files, Nothing } print = Print::Places;
   std::vector<std::string> paths;  // files and folders; "-" is standard input
 };
 

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bukvoplet/searcher.h"
@@ -187,6 +189,22 @@ std::string JsonLines(const std::vector<find::Place>& places, bool show) {
   return out;
 }
 
+// The files of the places, each once, in the order of its best place;
+// tab-separated as a row's first column is, or as JSON lines.
+std::string Files(const std::vector<find::Place>& places, bool json, bool color) {
+  const Colors c = ColorsFor(color);
+  std::set<std::string_view> named;
+  std::string out;
+  for (const find::Place& p : places) {
+    if (!named.insert(p.file).second) continue;
+    if (json)
+      out += "{\"file\":" + JsonString(p.file) + "}\n";
+    else
+      out += std::string(c.file) + EscapeName(p.file) + c.off + "\n";
+  }
+  return out;
+}
+
 bool ColorOn(FindArgs::Color color, bool terminal) {
   if (color == FindArgs::Color::Always) return true;
   if (color == FindArgs::Color::Never) return false;
@@ -229,7 +247,12 @@ int RunFind(const Args& args) {
   const find::SearchResult result = find::Search(f.paths, options, &report);
   report.Clear();
   const bool color = ColorOn(f.color, out_terminal);
-  if (f.format == FindArgs::Format::Json)
+  const bool json = f.format == FindArgs::Format::Json;
+  if (f.print == FindArgs::Print::Nothing) {
+    // The exit status alone tells.
+  } else if (f.print == FindArgs::Print::Files)
+    WriteAll(Files(result.places, json, color), 2);
+  else if (json)
     WriteAll(JsonLines(result.places, f.show), 2);
   else if (out_terminal || color)
     WriteAll(Table(result.places, f.show, color), 2);
@@ -237,7 +260,7 @@ int RunFind(const Args& args) {
     WriteAll(Tsv(result.places, f.show), 2);
 
   // On a terminal, what was done.
-  if (err_terminal) {
+  if (err_terminal && f.print != FindArgs::Print::Nothing) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     Say("bukvoplet-cli: find: " + Count(result.searched, "file", "files") + " searched (" +
@@ -246,7 +269,9 @@ int RunFind(const Args& args) {
         Count(result.places.size(), "place", "places") + " listed, in " + Number("%.2f", seconds) +
         " s\n");
   }
-  // As grep: 2 on any trouble, else 0 when something was listed, 1 when not.
+  // As grep: 2 on any trouble, else 0 when something was listed, 1 when not;
+  // quiet, 0 whenever something was listed.
+  if (f.print == FindArgs::Print::Nothing && !result.places.empty()) return 0;
   if (result.failed != 0) return 2;
   return result.places.empty() ? 1 : 0;
 }

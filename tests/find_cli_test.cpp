@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -428,6 +429,59 @@ TEST(FindCli, ExitStatusAsGrep) {
   const Result unwritten = Find({dir + "/poe.txt"}, full);
   EXPECT_EQ(unwritten.exit_code, 2);
   EXPECT_EQ(unwritten.err, "bukvoplet-cli: standard output: No space left on device\n");
+}
+
+// -l names each file with a place once, the best place's first, as the
+// rows give it (a zip by its own name, for xargs and the like); -q prints
+// nothing and exits 0 when a place is listed, even beside a file it could
+// not read, as grep -q does; short switches go together.
+TEST(FindCli, FilesWithMatchesAndQuietAsGrep) {
+  const std::string dir = Folder("files");
+  Write(dir + "/poe.txt", kElizabeth);
+  Write(dir + "/two.txt", kBerner + "\n\n\n" + kBerner);  // two places, one file
+  Write(dir + "/prose.txt", "Nothing to see.\n");
+  fs::copy_file(std::string(BUKVOPLET_BOOKS) + "/poems.zip", dir + "/poems.zip");
+  const Result places = Find({"--top=0", dir});
+  ASSERT_EQ(places.exit_code, 0) << places.err;
+  std::vector<std::string> best_first;  // the files of the rows, each once
+  for (const auto& row : Rows(places.out)) {
+    const std::string file =
+        row[0].substr(0, row[0].find(".zip:") == std::string::npos ? std::string::npos
+                                                                   : row[0].find(".zip:") + 4);
+    if (std::find(best_first.begin(), best_first.end(), file) == best_first.end())
+      best_first.push_back(file);
+  }
+  ASSERT_EQ(best_first.size(), 3u) << places.out;
+  const Result l = Find({"--top=0", "-l", dir});
+  EXPECT_EQ(l.exit_code, 0) << l.err;
+  EXPECT_EQ(l.out, best_first[0] + "\n" + best_first[1] + "\n" + best_first[2] + "\n");
+  EXPECT_NE(l.out.find(dir + "/two.txt\n"), std::string::npos);
+  EXPECT_NE(l.out.find(dir + "/poems.zip\n"), std::string::npos);
+  EXPECT_EQ(Find({"--top=0", "-l", "--format=json", dir + "/poe.txt"}).out,
+            "{\"file\":\"" + dir + "/poe.txt\"}\n");
+
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {{"-q", dir + "/poe.txt"}, 0},
+      {{"-q", dir + "/prose.txt"}, 1},
+      {{"-q", dir + "/poe.txt", dir + "/none.txt"}, 0},
+      {{"-q", dir + "/prose.txt", dir + "/none.txt"}, 2},
+      {{"-lq", dir + "/poe.txt"}, 0},
+      {{"-q", "-l", dir + "/prose.txt"}, 1},
+      {{"-l", dir + "/poe.txt", dir + "/none.txt"}, 2},
+  };
+  for (const Case& c : cases) {
+    const Result r = Find(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0] << " " << c.args[1];
+    if (c.args[0] != "-l") {
+      EXPECT_EQ(r.out, "") << c.args[1];
+    }
+    const bool missing = c.args.back() == dir + "/none.txt";
+    EXPECT_EQ(r.err.empty(), !missing) << r.err;
+  }
 }
 
 // The folder a user keeps: texts in three encodings, compressed, books,
