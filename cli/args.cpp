@@ -160,6 +160,11 @@ std::string TakeQuiet(Args& a, std::string_view) {
   return {};
 }
 
+std::string TakeNull(Args& a, std::string_view) {
+  a.find.null = true;
+  return {};
+}
+
 std::string TakeHelp(Args& a, std::string_view) {
   a.action = Args::Action::Help;
   return {};
@@ -250,6 +255,10 @@ const OptionSpec kOptionTable[] = {
      "print nothing on standard output; exit 0 if a place is listed, even when a file could "
      "not be read (it is still named on standard error), as grep -q does",
      TakeQuiet},
+    {"null", 'Z', nullptr, nullptr, false, kFind,
+     "with --files-with-matches: print each name as it is, not escaped, and end it with a NUL "
+     "byte instead of a line feed, for xargs -0 and the like",
+     TakeNull},
     {"help", 'h', nullptr, nullptr, false, kNoMode, "show this help and exit", TakeHelp},
     {"version", 0, nullptr, nullptr, false, kNoMode, "show the version and exit", TakeVersion},
     {"generate", 0, "KIND", "man complete-bash", false, kNoMode,
@@ -415,6 +424,8 @@ Args ParseArgs(const std::vector<std::string_view>& argv) {
     if (a.find.jobs == 0) a.find.jobs = std::max(1u, std::thread::hardware_concurrency());
     if (a.find.show && a.find.print == FindArgs::Print::Files)
       return Error("give only one of '--files-with-matches' and '--show'");
+    if (a.find.null && a.find.print == FindArgs::Print::Places)
+      return Error("option '--null' goes with '--files-with-matches'");
   } else {
     if (operands.size() > 1) return Error("too many operands; give at most one FILE");
     if (!operands.empty()) a.file = std::string(operands.front());

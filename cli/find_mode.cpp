@@ -189,15 +189,18 @@ std::string JsonLines(const std::vector<find::Place>& places, bool show) {
   return out;
 }
 
-// The files of the places, each once, in the order of its best place;
-// tab-separated as a row's first column is, or as JSON lines.
-std::string Files(const std::vector<find::Place>& places, bool json, bool color) {
-  const Colors c = ColorsFor(color);
+// The files of the places, each once, in the order of its best place:
+// escaped as a row's first column is, as JSON lines, or as they are, each
+// ended by a NUL.
+std::string Files(const std::vector<find::Place>& places, const FindArgs& f, bool color) {
+  const Colors c = ColorsFor(color && !f.null);
   std::set<std::string_view> named;
   std::string out;
   for (const find::Place& p : places) {
     if (!named.insert(p.file).second) continue;
-    if (json)
+    if (f.null)
+      out += p.file + '\0';
+    else if (f.format == FindArgs::Format::Json)
       out += "{\"file\":" + JsonString(p.file) + "}\n";
     else
       out += std::string(c.file) + EscapeName(p.file) + c.off + "\n";
@@ -251,7 +254,7 @@ int RunFind(const Args& args) {
   if (f.print == FindArgs::Print::Nothing) {
     // The exit status alone tells.
   } else if (f.print == FindArgs::Print::Files)
-    WriteAll(Files(result.places, json, color), 2);
+    WriteAll(Files(result.places, f, color), 2);
   else if (json)
     WriteAll(JsonLines(result.places, f.show), 2);
   else if (out_terminal || color)

@@ -185,6 +185,7 @@ TEST(Cli, UsageErrorsAreOneLine) {
       {{"find", "-lj"}, "option '-j' needs a value"},
       {{"find", "-lx"}, "unknown option '-x'"},
       {{"find", "-l", "--show"}, "give only one of '--files-with-matches' and '--show'"},
+      {{"find", "-Z"}, "option '--null' goes with '--files-with-matches'"},
       {{"find", "--top=x"}, "option '--top' needs a whole number, not 'x'"},
       {{"find", "--jobs", "0"}, "option '--jobs' needs a whole number from 1 to 9999, not '0'"},
       {{"find", "--jobs=99999"},

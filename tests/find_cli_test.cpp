@@ -459,6 +459,12 @@ TEST(FindCli, FilesWithMatchesAndQuietAsGrep) {
   EXPECT_NE(l.out.find(dir + "/poems.zip\n"), std::string::npos);
   EXPECT_EQ(Find({"--top=0", "-l", "--format=json", dir + "/poe.txt"}).out,
             "{\"file\":\"" + dir + "/poe.txt\"}\n");
+  // A name with a backslash and a line feed: escaped as in the rows, or,
+  // with -Z, as it is, ended by a NUL.
+  const std::string odd_dir = Folder("files-odd"), odd = odd_dir + "/a\\b\nc.txt";
+  Write(odd, kElizabeth);
+  EXPECT_EQ(Find({"-l", odd}).out, odd_dir + "/a\\\\b\\nc.txt\n");
+  EXPECT_EQ(Find({"-lZ", odd}).out, odd + '\0');
 
   struct Case {
     std::vector<std::string> args;
