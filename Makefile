@@ -41,6 +41,11 @@ check-sanitize: deps
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
 
+# TZ is set: with none, glibc frees and copies its time zone's name on
+# every mktime (libarchive's, on each of find's threads), under a lock of
+# its own that ThreadSanitizer cannot see, and each such report must be
+# symbolised to be suppressed; one made while another thread unloaded a
+# library hung the run. A test that hangs fails after 10 minutes.
 # The address space is laid out without randomisation (setarch -R) where
 # the system lets a process ask for that (a container may not): clang 14's
 # ThreadSanitizer stops at its start where the kernel randomises more of it
@@ -49,9 +54,9 @@ check-tsan: deps
 	cmake -S . -B $(BUILD)-tsan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DBUKVOPLET_TSAN=ON -DBUKVOPLET_BUILD_BENCH=OFF -DBUKVOPLET_BUILD_APP=$(TSAN_APP) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-tsan -j $(JOBS)
-	TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
+	TZ=UTC TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  $$(setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R) \
-	  ctest --test-dir $(BUILD)-tsan --output-on-failure -j $(JOBS)
+	  ctest --test-dir $(BUILD)-tsan --output-on-failure -j $(JOBS) --timeout 600
 
 fuzz-smoke: deps
 	scripts/fuzz -b $(BUILD)-fuzz $(FUZZ_SECONDS)

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -88,6 +89,21 @@ ByteTable MakeKoi8r() {
   if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
   return t;
 }
+
+// iconv loads a converter as the first of its users opens it and unloads
+// it as the last closes it. The finder's threads read KOI8-R texts and books
+// in single-byte encodings (which libxml2 converts through iconv) side by
+// side; one converter of each held open from the program's start keeps
+// each loaded, not loaded and unloaded again file by file on several
+// threads at once. (ThreadSanitizer, which cannot see the C library's own
+// locks, hung in a report it made inside such an unloading.)
+const struct KeptConverters {
+  KeptConverters() {
+    for (std::size_t i = 0; i < std::size(names); ++i) kept[i] = iconv_open("UTF-8", names[i]);
+  }
+  static constexpr const char* names[] = {"WINDOWS-1251", "KOI8-R"};
+  iconv_t kept[std::size(names)];
+} kKeptConverters;
 
 const ByteTable& TableOf(Encoding e) {
   static const ByteTable cp1251 = MakeCp1251();
@@ -783,44 +799,52 @@ class Reader {
     }
   }
 
-  // Gives the text on to `give` in UTF-8, a piece at a time.
+  // Gives the text on to `give` in UTF-8, a piece at a time. A lone
+  // surrogate, or a last odd byte, is one replacement each. (Decoded here,
+  // not by iconv: iconv loads and unloads its converters as it is opened
+  // and closed, and the finder's threads would do so file by file.)
   template <class Give>
   void Utf16(ByteSource& in, Encoding encoding, Give&& give) {
-    iconv_t cd = iconv_open("UTF-8", encoding == Encoding::Utf16le ? "UTF-16LE" : "UTF-16BE");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return Fail("UTF-16: no converter");
+    const bool little = encoding == Encoding::Utf16le;
     std::vector<char> buffer(kChunk + 4);
-    std::vector<char> converted(kChunk * 2 + 16);
     std::size_t pending = 0;
+    std::string out;
     for (;;) {
       const long n = in.Read(buffer.data() + pending, kChunk);
-      if (n < 0) {
-        Fail(in.error);
-        break;
-      }
+      if (n < 0) return Fail(in.error);
       const bool end = n == 0;
-      char* inp = buffer.data();
-      std::size_t left = pending + static_cast<std::size_t>(n);
-      std::string out;
-      while (left > 0) {
-        char* outp = converted.data();
-        std::size_t room = converted.size();
-        const std::size_t r = iconv(cd, &inp, &left, &outp, &room);
-        out.append(converted.data(), static_cast<std::size_t>(outp - converted.data()));
-        if (r != static_cast<std::size_t>(-1)) break;
-        if (errno == E2BIG) continue;
-        if (errno == EINVAL && !end) break;  // a character cut off by the chunk
-        // A lone surrogate, or a last odd byte: one replacement each.
-        out += kReplacement;
-        const std::size_t skip = std::min<std::size_t>(2, left);
-        inp += skip;
-        left -= skip;
+      const std::size_t size = pending + static_cast<std::size_t>(n);
+      const auto* p = reinterpret_cast<const unsigned char*>(buffer.data());
+      const auto unit = [&](std::size_t at) -> char32_t {
+        return little ? p[at] | p[at + 1] << 8 : p[at] << 8 | p[at + 1];
+      };
+      out.clear();
+      std::size_t at = 0;
+      while (at + 2 <= size) {
+        const char32_t u = unit(at);
+        if (u < 0xD800 || u > 0xDFFF) {
+          AppendUtf8(out, u);
+          at += 2;
+        } else if (u <= 0xDBFF && at + 4 <= size && unit(at + 2) >= 0xDC00 &&
+                   unit(at + 2) <= 0xDFFF) {
+          AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(at + 2) - 0xDC00));
+          at += 4;
+        } else if (u <= 0xDBFF && at + 4 > size && !end) {
+          break;  // its pair may be in the next piece
+        } else {
+          out += kReplacement;
+          at += 2;
+        }
+      }
+      if (end && at < size) {
+        out += kReplacement;  // an odd byte
+        at = size;
       }
       if (!out.empty()) give(std::string_view(out));
-      pending = left;
-      std::memmove(buffer.data(), inp, pending);
-      if (end) break;
+      pending = size - at;
+      std::memmove(buffer.data(), buffer.data() + at, pending);
+      if (end) return;
     }
-    iconv_close(cd);
   }
 
   const ReadOptions& options_;
