@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -109,6 +110,31 @@ TEST(Read, EncodingsAreToldFileByFile) {
     EXPECT_EQ(texts[0].info.encoding, c.encoding) << c.name;
     EXPECT_EQ(texts[0].info.name, "") << c.name;
     EXPECT_EQ(texts[0].utf8, c.text) << c.name;
+  }
+
+  // Characters of two UTF-16 units (U+1F600) all through a file of several
+  // of the reader's pieces, at either alignment: a pair that a piece ends
+  // inside is still one character.
+  const std::string pair("\x3D\xD8\x00\xDE", 4);
+  for (const bool odd : {false, true}) {
+    std::string bytes = "\xFF\xFE", text;
+    if (odd) {
+      bytes += std::string("a\0", 2);
+      text += "a";
+    }
+    while (bytes.size() < (5u << 19)) {
+      bytes += pair;
+      text += "\U0001F600";
+    }
+    ReadResult r;
+    const auto texts =
+        bukvoplet::input::TextsOfFile(TempFile(odd ? "pairs-odd" : "pairs", bytes), {}, &r);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].info.encoding, Encoding::Utf16le);
+    const auto differ =
+        std::mismatch(text.begin(), text.end(), texts[0].utf8.begin(), texts[0].utf8.end());
+    EXPECT_TRUE(differ.first == text.end() && differ.second == texts[0].utf8.end())
+        << "odd " << odd << ": the texts differ from byte " << (differ.first - text.begin());
   }
 }
 
