@@ -160,6 +160,22 @@ std::string TakeQuiet(Args& a, std::string_view) {
   return {};
 }
 
+// Each of these may be given more than once, as grep's: every pattern counts.
+std::string TakeInclude(Args& a, std::string_view v) {
+  a.find.walk.include.emplace_back(v);
+  return {};
+}
+
+std::string TakeExclude(Args& a, std::string_view v) {
+  a.find.walk.exclude.emplace_back(v);
+  return {};
+}
+
+std::string TakeExcludeDir(Args& a, std::string_view v) {
+  a.find.walk.exclude_dir.emplace_back(v);
+  return {};
+}
+
 std::string TakeNull(Args& a, std::string_view) {
   a.find.null = true;
   return {};
@@ -234,6 +250,17 @@ const OptionSpec kOptionTable[] = {
      TakeFindEncoding},
     {"jobs", 'j', "N", nullptr, false, kFind,
      "search N files at once (one for each core by default); the output is the same", TakeJobs},
+    {"include", 0, "GLOB", nullptr, false, kFind,
+     "read only the files whose name matches GLOB, a shell pattern (*, ?, [...]) held against "
+     "the last part of the path; given more than once, a file matching any is read",
+     TakeInclude},
+    {"exclude", 0, "GLOB", nullptr, false, kFind,
+     "pass over the files whose name matches GLOB, whatever --include says; may be given more "
+     "than once",
+     TakeExclude},
+    {"exclude-dir", 0, "GLOB", nullptr, false, kFind,
+     "do not enter the folders whose name matches GLOB; may be given more than once",
+     TakeExcludeDir},
     {"format", 0, "FORMAT", "tsv json", false, kFind,
      "tsv (the default): one place a line, tab-separated, its columns aligned on a terminal; "
      "json: one JSON object a line",

@@ -12,6 +12,7 @@
 #include "bukvoplet/acrostic.h"
 #include "bukvoplet/read.h"
 #include "bukvoplet/text.h"
+#include "bukvoplet/walk.h"
 
 namespace bukvoplet::cli {
 
@@ -37,6 +38,7 @@ struct FindArgs {
   // What is printed: the places, only the names of their files (grep -l),
   // or nothing, the exit status alone telling (grep -q).
   enum class Print { Places, Files, Nothing } print = Print::Places;
+  input::WalkFilter walk;          // --include, --exclude, --exclude-dir
   bool null = false;               // the files' names as they are, each ended by a NUL (grep -Z)
   std::vector<std::string> paths;  // files and folders; "-" is standard input
 };

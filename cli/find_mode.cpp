@@ -242,6 +242,7 @@ int RunFind(const Args& args) {
   options.max_expect = f.max_expect;
   options.jobs = f.jobs;
   options.keep_lines = f.show;
+  options.walk = f.walk;
 
   const bool out_terminal = isatty(STDOUT_FILENO) == 1;
   const bool err_terminal = isatty(STDERR_FILENO) == 1;

@@ -457,6 +457,9 @@ TEST(FindCli, FilesWithMatchesAndQuietAsGrep) {
   EXPECT_EQ(l.out, best_first[0] + "\n" + best_first[1] + "\n" + best_first[2] + "\n");
   EXPECT_NE(l.out.find(dir + "/two.txt\n"), std::string::npos);
   EXPECT_NE(l.out.find(dir + "/poems.zip\n"), std::string::npos);
+  // --include and --exclude choose the files of a folder, as grep's.
+  EXPECT_EQ(Find({"-l", "--include=*.zip", dir}).out, dir + "/poems.zip\n");
+  EXPECT_EQ(Find({"-l", "--exclude=t*", "--exclude", "*.zip", dir}).out, dir + "/poe.txt\n");
   EXPECT_EQ(Find({"--top=0", "-l", "--format=json", dir + "/poe.txt"}).out,
             "{\"file\":\"" + dir + "/poe.txt\"}\n");
   // A name with a backslash and a line feed: escaped as in the rows, or,

@@ -123,4 +123,52 @@ TEST(Walk, AFolderMovedAwayMidWalkIsNamedNotTakenForAnother) {
   fs::remove_all(other);
 }
 
+TEST(Walk, NamesAreTakenAsGrepsIncludeAndExcludeTakeThem) {
+  // root: a.txt, b.md, c.txt.gz, notes/d.txt, notes/old/e.txt, .git/f.txt.
+  const std::string root = Folder("filter");
+  fs::create_directories(root + "/notes/old");
+  fs::create_directories(root + "/.git");
+  for (const char* f :
+       {"a.txt", "b.md", "c.txt.gz", "notes/d.txt", "notes/old/e.txt", ".git/f.txt"})
+    Write(root + "/" + f, "x");
+  using bukvoplet::input::WalkFilter;
+  struct Case {
+    const char* name;
+    WalkFilter filter;
+    std::vector<std::string> paths;  // given
+    std::vector<std::string> seen;   // under root
+  };
+  const Case cases[] = {
+      {"everything",
+       {},
+       {root},
+       {".git/f.txt", "a.txt", "b.md", "c.txt.gz", "notes/d.txt", "notes/old/e.txt"}},
+      {"include",
+       {{"*.txt"}, {}, {}},
+       {root},
+       {".git/f.txt", "a.txt", "notes/d.txt", "notes/old/e.txt"}},
+      {"two includes",
+       {{"*.txt", "*.md"}, {}, {}},
+       {root},
+       {".git/f.txt", "a.txt", "b.md", "notes/d.txt", "notes/old/e.txt"}},
+      {"exclude wins over include", {{"*.txt"}, {"[de].txt"}, {}}, {root}, {".git/f.txt", "a.txt"}},
+      {"folders passed over, at any depth",
+       {{}, {}, {".git", "old"}},
+       {root},
+       {"a.txt", "b.md", "c.txt.gz", "notes/d.txt"}},
+      {"a folder given that matches", {{}, {}, {"notes"}}, {root + "/notes/"}, {}},
+      {"files given", {{"*.txt"}, {}, {}}, {root + "/b.md", root + "/a.txt", "-"}, {"a.txt", "-"}},
+  };
+  for (const Case& c : cases) {
+    Walk walk(c.paths, c.filter);
+    std::vector<std::string> seen;
+    while (auto e = walk.Next()) {
+      ASSERT_NE(e->kind, WalkEntry::Kind::Trouble) << c.name << ": " << e->error;
+      seen.push_back(e->path.rfind(root + "/", 0) == 0 ? e->path.substr(root.size() + 1) : e->path);
+    }
+    EXPECT_EQ(seen, c.seen) << c.name;
+  }
+  fs::remove_all(root);
+}
+
 }  // namespace

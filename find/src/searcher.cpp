@@ -706,7 +706,7 @@ SearchResult Search(const std::vector<std::string>& paths, const SearchOptions& 
                     SearchObserver* observer) {
   std::atomic<std::uint64_t> bytes{0};
   Gather gather(options, observer);
-  input::Walk walk(paths);
+  input::Walk walk(paths, options.walk);
   const unsigned jobs = std::max(1u, options.jobs);
   auto progress = [&] {
     if (observer) observer->Progress(gather.files(), bytes.load());

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,7 +62,35 @@ struct Walk::Frame {
   std::string trouble;  // a failure while listing, told before the entries
 };
 
-Walk::Walk(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+namespace {
+
+bool AnyMatches(const std::vector<std::string>& patterns, const std::string& name) {
+  for (const std::string& p : patterns)
+    if (fnmatch(p.c_str(), name.c_str(), 0) == 0) return true;
+  return false;
+}
+
+// The last part of a path given, as the filter judges it; empty for one
+// it does not judge ("-", ".", "..", "dir/..").
+std::string LastPart(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  return last == "-" || last == "." || last == ".." ? std::string() : last;
+}
+
+}  // namespace
+
+bool WalkFilter::TakesFile(const std::string& name) const {
+  return (include.empty() || AnyMatches(include, name)) && !AnyMatches(exclude, name);
+}
+
+bool WalkFilter::EntersFolder(const std::string& name) const {
+  return !AnyMatches(exclude_dir, name);
+}
+
+Walk::Walk(std::vector<std::string> paths, WalkFilter filter)
+    : paths_(std::move(paths)), filter_(std::move(filter)) {}
 Walk::~Walk() = default;
 Walk::Walk(Walk&&) noexcept = default;
 Walk& Walk::operator=(Walk&&) noexcept = default;
@@ -175,7 +204,12 @@ std::optional<WalkEntry> Walk::Next() {
       }
       struct stat st;
       if (stat(path.c_str(), &st) != 0) return trouble(std::move(path), errno);
-      if (!S_ISDIR(st.st_mode)) return e;  // a path given is read whatever it is
+      const std::string last = LastPart(path);
+      if (!S_ISDIR(st.st_mode)) {
+        if (!last.empty() && !filter_.TakesFile(last)) continue;
+        return e;  // a path given is read whatever it is
+      }
+      if (!last.empty() && !filter_.EntersFolder(last)) continue;
       const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (fd < 0) return trouble(std::move(path), errno);
       if (auto t = enter(fd, std::move(path))) return t;
@@ -221,6 +255,7 @@ std::optional<WalkEntry> Walk::Next() {
     std::string path = Join(top.path, l.name);
     if (l.error != 0) return trouble(std::move(path), l.error);
     if (l.type == Type::File) {
+      if (!filter_.TakesFile(l.name)) continue;
       WalkEntry e;
       e.path = std::move(path);
       e.folder = top.folder;
@@ -228,6 +263,7 @@ std::optional<WalkEntry> Walk::Next() {
       return e;
     }
     if (l.type != Type::Folder) continue;  // links, pipes, devices, sockets
+    if (!filter_.EntersFolder(l.name)) continue;
     const int fd =
         openat(top.folder->fd(), l.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return trouble(std::move(path), errno);

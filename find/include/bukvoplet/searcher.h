@@ -20,6 +20,7 @@
 
 #include "bukvoplet/find.h"
 #include "bukvoplet/read.h"
+#include "bukvoplet/walk.h"
 
 namespace bukvoplet::find {
 
@@ -39,6 +40,7 @@ struct SearchOptions {
   // last few thousand lines read are at hand; a line is kept to its first
   // 4 KiB.
   bool keep_lines = false;
+  input::WalkFilter walk;  // which files of the folders are read
 };
 
 // One place where the letters down the lines spell words.

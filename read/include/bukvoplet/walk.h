@@ -59,10 +59,22 @@ struct WalkEntry {
   int Open() const;
 };
 
+// Which names a walk takes, as grep's --include, --exclude and
+// --exclude-dir do: shell patterns (fnmatch: *, ?, [...]) held against a
+// name, the last part of a path. A file is taken when it matches an
+// include, if any is given, and no exclude; a folder is entered unless it
+// matches an exclude_dir. A path given is judged by its last part too, but
+// for standard input and a path that ends in "." or "..".
+struct WalkFilter {
+  std::vector<std::string> include, exclude, exclude_dir;
+  bool TakesFile(const std::string& name) const;
+  bool EntersFolder(const std::string& name) const;
+};
+
 class Walk {
  public:
   // `paths` in the order given; "-" is standard input.
-  explicit Walk(std::vector<std::string> paths);
+  explicit Walk(std::vector<std::string> paths, WalkFilter filter = {});
   ~Walk();
   Walk(Walk&&) noexcept;
   Walk& operator=(Walk&&) noexcept;
@@ -73,6 +85,7 @@ class Walk {
  private:
   struct Frame;
   std::vector<std::string> paths_;
+  WalkFilter filter_;
   std::size_t next_path_ = 0;
   std::vector<Frame> stack_;
 };
