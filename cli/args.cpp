@@ -98,6 +98,7 @@ std::string TakeTop(Args& a, std::string_view v) {
   // More places than a search could ever find is all of them, as 0 is.
   constexpr std::size_t kMoreThanAny = std::size_t{1} << 40;
   a.find.top = *n >= kMoreThanAny ? 0 : *n;
+  a.find.top_given = true;
   return {};
 }
 
@@ -275,8 +276,9 @@ const OptionSpec kOptionTable[] = {
      TakeShow},
     {"files-with-matches", 'l', nullptr, nullptr, false, kFind,
      "print only the name of each file that has a place listed, once, the file of the best "
-     "place first (--top and --max-expect choose the places; a place inside a book or a zip "
-     "names the file), instead of the places",
+     "place first, instead of the places: every such file, unless --top is given "
+     "(--max-expect chooses the places; a place inside a book or a zip names the file; with "
+     "--format=json, {\"file\":...} lines)",
      TakeFilesWithMatches},
     {"quiet", 'q', nullptr, nullptr, false, kFind,
      "print nothing on standard output; exit 0 if a place is listed, even when a file could "
@@ -376,7 +378,11 @@ Args ParseArgs(const std::vector<std::string_view>& argv) {
         g.shown = "--" + std::string(name);
       } else {
         g.specs = Named({}, arg[at]);
-        g.shown = "-" + std::string(1, arg[at]);
+        // A dash or a byte of a character that is no switch: the whole
+        // argument is named, not half a character or a "--".
+        const unsigned char c = static_cast<unsigned char>(arg[at]);
+        g.shown =
+            c == '-' || c >= 0x80 || c < 0x20 ? std::string(arg) : "-" + std::string(1, arg[at]);
       }
       if (g.specs.empty()) return Error("unknown option '" + g.shown + "'");
       const bool takes_value = g.specs.front()->value != nullptr;
@@ -453,6 +459,10 @@ Args ParseArgs(const std::vector<std::string_view>& argv) {
       return Error("give only one of '--files-with-matches' and '--show'");
     if (a.find.null && a.find.print == FindArgs::Print::Places)
       return Error("option '--null' goes with '--files-with-matches'");
+    if (a.find.null && a.find.format == FindArgs::Format::Json)
+      return Error("give only one of '--null' and '--format=json'");
+    // As grep -l, every file: the best places are for a person to read.
+    if (a.find.print != FindArgs::Print::Places && !a.find.top_given) a.find.top = 0;
   } else {
     if (operands.size() > 1) return Error("too many operands; give at most one FILE");
     if (!operands.empty()) a.file = std::string(operands.front());

@@ -29,6 +29,7 @@ struct AcrosticArgs {
 struct FindArgs {
   std::string language;                     // "ru", "en", or empty for both
   std::size_t top = 50;                     // places shown; 0 for all
+  bool top_given = false;                   // --top was given
   double max_expect = 0.05;                 // places with a larger expect are not shown
   unsigned jobs = 0;                        // files searched at once; 0: one per core
   std::optional<input::Encoding> encoding;  // forced; else told file by file

@@ -457,6 +457,19 @@ TEST(FindCli, FilesWithMatchesAndQuietAsGrep) {
   EXPECT_EQ(l.out, best_first[0] + "\n" + best_first[1] + "\n" + best_first[2] + "\n");
   EXPECT_NE(l.out.find(dir + "/two.txt\n"), std::string::npos);
   EXPECT_NE(l.out.find(dir + "/poems.zip\n"), std::string::npos);
+  // Every file, as grep -l, not only those of the 50 best places that rows
+  // list unless --top says.
+  const std::string many = Folder("files-many");
+  std::set<std::string> copies;
+  for (int i = 0; i < 60; ++i) {
+    copies.insert(many + "/poe" + std::to_string(i) + ".txt");
+    Write(many + "/poe" + std::to_string(i) + ".txt", kElizabeth);
+  }
+  std::set<std::string> listed;
+  std::istringstream names(Find({"-l", many}).out);
+  for (std::string name; std::getline(names, name);) listed.insert(name);
+  EXPECT_EQ(listed, copies);
+  EXPECT_EQ(Rows(Find({"-l", "--top=7", many}).out).size(), 7u);
   // --include and --exclude choose the files of a folder, as grep's.
   EXPECT_EQ(Find({"-l", "--include=*.zip", dir}).out, dir + "/poems.zip\n");
   EXPECT_EQ(Find({"-l", "--exclude=t*", "--exclude", "*.zip", dir}).out, dir + "/poe.txt\n");
@@ -480,6 +493,8 @@ TEST(FindCli, FilesWithMatchesAndQuietAsGrep) {
       {{"-q", dir + "/prose.txt", dir + "/none.txt"}, 2},
       {{"-lq", dir + "/poe.txt"}, 0},
       {{"-q", "-l", dir + "/prose.txt"}, 1},
+      {{"-q", "-l", dir + "/poe.txt"}, 0},
+      {{"-l", "-q", dir + "/poe.txt"}, 0},
       {{"-l", dir + "/poe.txt", dir + "/none.txt"}, 2},
   };
   for (const Case& c : cases) {
