@@ -807,8 +807,10 @@ class Reader {
   void Utf16(ByteSource& in, Encoding encoding, Give&& give) {
     const bool little = encoding == Encoding::Utf16le;
     std::vector<char> buffer(kChunk + 4);
+    // Each unit of two bytes gives three bytes of UTF-8 at most (a pair of
+    // four, four); one more for an odd byte's replacement.
+    std::string out(kChunk / 2 * 3 + 16, '\0');
     std::size_t pending = 0;
-    std::string out;
     for (;;) {
       const long n = in.Read(buffer.data() + pending, kChunk);
       if (n < 0) return Fail(in.error);
@@ -818,29 +820,47 @@ class Reader {
       const auto unit = [&](std::size_t at) -> char32_t {
         return little ? p[at] | p[at + 1] << 8 : p[at] << 8 | p[at + 1];
       };
-      out.clear();
+      char* o = out.data();
+      const auto put = [&](char32_t c) {
+        if (c < 0x80) {
+          *o++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+          *o++ = static_cast<char>(0xC0 | c >> 6);
+          *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+          *o++ = static_cast<char>(0xE0 | c >> 12);
+          *o++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+          *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+          *o++ = static_cast<char>(0xF0 | c >> 18);
+          *o++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+          *o++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+          *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+      };
       std::size_t at = 0;
       while (at + 2 <= size) {
         const char32_t u = unit(at);
         if (u < 0xD800 || u > 0xDFFF) {
-          AppendUtf8(out, u);
+          put(u);
           at += 2;
         } else if (u <= 0xDBFF && at + 4 <= size && unit(at + 2) >= 0xDC00 &&
                    unit(at + 2) <= 0xDFFF) {
-          AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(at + 2) - 0xDC00));
+          put(0x10000 + ((u - 0xD800) << 10) + (unit(at + 2) - 0xDC00));
           at += 4;
         } else if (u <= 0xDBFF && at + 4 > size && !end) {
           break;  // its pair may be in the next piece
         } else {
-          out += kReplacement;
+          put(0xFFFD);
           at += 2;
         }
       }
       if (end && at < size) {
-        out += kReplacement;  // an odd byte
+        put(0xFFFD);  // an odd byte
         at = size;
       }
-      if (!out.empty()) give(std::string_view(out));
+      if (o != out.data())
+        give(std::string_view(out.data(), static_cast<std::size_t>(o - out.data())));
       pending = size - at;
       std::memmove(buffer.data(), buffer.data() + at, pending);
       if (end) return;
