@@ -349,6 +349,15 @@ TEST(Read, HtmlPagesAsABrowserShowsThem) {
     EXPECT_EQ(texts[0].utf8, c.text) << c.name;
   }
 
+  // A page in UTF-16 without its mark, the encoding given: a page still.
+  ReadOptions utf16;
+  utf16.encoding = Encoding::Utf16le;
+  const auto unmarked = bukvoplet::input::TextsOfBytes(
+      Utf16("<!DOCTYPE html>\n<html>" + body, true).substr(2), utf16, nullptr);
+  ASSERT_EQ(unmarked.size(), 1u);
+  EXPECT_EQ(unmarked[0].info.format, "html");
+  EXPECT_EQ(unmarked[0].utf8, shown);
+
   // However deep, however long: elements nested 5,000 deep, and a text of
   // 12 MB (the parser's limits, lifted, stopped at 256 and 10 MB and lost
   // the rest without a word).

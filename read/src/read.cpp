@@ -423,11 +423,15 @@ bool IsFictionBook(std::string_view head) {
 // declaration, processing instructions and comments) with its doctype or
 // its root element. A page in UTF-16 (as Windows saves one "in Unicode")
 // is told by the same characters.
-bool IsHtml(std::string_view head) {
+bool IsHtml(std::string_view head, std::optional<Encoding> forced = std::nullopt) {
   std::string narrow;
-  if (StartsWith(head, "\xFF\xFE") || StartsWith(head, "\xFE\xFF")) {
-    const bool little = head[0] == '\xFF';
-    for (std::size_t i = 2; i + 1 < head.size(); i += 2) {
+  const bool marked = StartsWith(head, "\xFF\xFE") || StartsWith(head, "\xFE\xFF");
+  const bool utf16 = forced ? *forced == Encoding::Utf16le || *forced == Encoding::Utf16be : marked;
+  if (utf16) {
+    // In the UTF-16 forced, a mark of the other order is no mark.
+    const bool little = forced ? *forced == Encoding::Utf16le : head[0] == '\xFF';
+    const bool mark = StartsWith(head, little ? "\xFF\xFE" : "\xFE\xFF");
+    for (std::size_t i = mark ? 2 : 0; i + 1 < head.size(); i += 2) {
       const char low = head[i + (little ? 0 : 1)], high = head[i + (little ? 1 : 0)];
       narrow += high == '\0' && low != '\0' ? low : '\x7F';
     }
@@ -551,7 +555,7 @@ class Reader {
       if (!error.empty()) Fail(error);
       return;
     }
-    if (IsHtml(head)) return Html(peeked, name, depth);
+    if (IsHtml(head, options_.encoding)) return Html(peeked, name, depth);
     Plain(peeked, name, format, depth);
   }
 
@@ -887,7 +891,8 @@ class Collect final : public TextSink {
 }  // namespace
 
 TextHead ReadTextHead(std::string_view head, bool whole, const ReadOptions& options) {
-  if (Compressed(head) || StartsWith(head, "PK\x03\x04") || IsFictionBook(head) || IsHtml(head)) {
+  if (Compressed(head) || StartsWith(head, "PK\x03\x04") || IsFictionBook(head) ||
+      IsHtml(head, options.encoding)) {
     TextHead h;
     h.text = false;
     return h;
