@@ -163,17 +163,17 @@ std::string TakeQuiet(Args& a, std::string_view) {
 
 // Each of these may be given more than once, as grep's: every pattern counts.
 std::string TakeInclude(Args& a, std::string_view v) {
-  a.find.walk.include.emplace_back(v);
+  a.find.walk.files.push_back({std::string(v), true});
   return {};
 }
 
 std::string TakeExclude(Args& a, std::string_view v) {
-  a.find.walk.exclude.emplace_back(v);
+  a.find.walk.files.push_back({std::string(v), false});
   return {};
 }
 
 std::string TakeExcludeDir(Args& a, std::string_view v) {
-  a.find.walk.exclude_dir.emplace_back(v);
+  a.find.walk.folders.emplace_back(v);
   return {};
 }
 
@@ -253,12 +253,11 @@ const OptionSpec kOptionTable[] = {
      "search N files at once (one for each core by default); the output is the same", TakeJobs},
     {"include", 0, "GLOB", nullptr, false, kFind,
      "read only the files whose name matches GLOB, a shell pattern (*, ?, [...]) held against "
-     "the last part of the path; given more than once, a file matching any is read",
+     "the last part of the path; may be given more than once. As grep's, of --include and "
+     "--exclude the last that matches a name decides",
      TakeInclude},
     {"exclude", 0, "GLOB", nullptr, false, kFind,
-     "pass over the files whose name matches GLOB, whatever --include says; may be given more "
-     "than once",
-     TakeExclude},
+     "pass over the files whose name matches GLOB; may be given more than once", TakeExclude},
     {"exclude-dir", 0, "GLOB", nullptr, false, kFind,
      "do not enter the folders whose name matches GLOB; may be given more than once",
      TakeExcludeDir},
@@ -382,7 +381,7 @@ Args ParseArgs(const std::vector<std::string_view>& argv) {
         // argument is named, not half a character or a "--".
         const unsigned char c = static_cast<unsigned char>(arg[at]);
         g.shown =
-            c == '-' || c >= 0x80 || c < 0x20 ? std::string(arg) : "-" + std::string(1, arg[at]);
+            c == '-' || c >= 0x7F || c < 0x20 ? std::string(arg) : "-" + std::string(1, arg[at]);
       }
       if (g.specs.empty()) return Error("unknown option '" + g.shown + "'");
       const bool takes_value = g.specs.front()->value != nullptr;
@@ -459,10 +458,13 @@ Args ParseArgs(const std::vector<std::string_view>& argv) {
       return Error("give only one of '--files-with-matches' and '--show'");
     if (a.find.null && a.find.print == FindArgs::Print::Places)
       return Error("option '--null' goes with '--files-with-matches'");
-    if (a.find.null && a.find.format == FindArgs::Format::Json)
+    if (a.find.null && a.find.print == FindArgs::Print::Files &&
+        a.find.format == FindArgs::Format::Json)
       return Error("give only one of '--null' and '--format=json'");
-    // As grep -l, every file: the best places are for a person to read.
-    if (a.find.print != FindArgs::Print::Places && !a.find.top_given) a.find.top = 0;
+    // As grep -l, every file: the best places are for a person to read;
+    // quiet, one place tells.
+    if (!a.find.top_given && a.find.print != FindArgs::Print::Places)
+      a.find.top = a.find.print == FindArgs::Print::Files ? 0 : 1;
   } else {
     if (operands.size() > 1) return Error("too many operands; give at most one FILE");
     if (!operands.empty()) a.file = std::string(operands.front());

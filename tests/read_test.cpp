@@ -136,6 +136,18 @@ TEST(Read, EncodingsAreToldFileByFile) {
     EXPECT_TRUE(differ.first == text.end() && differ.second == texts[0].utf8.end())
         << "odd " << odd << ": the texts differ from byte " << (differ.first - text.begin());
   }
+  // Characters of three bytes of UTF-8 to a unit of two: the most that the
+  // decoding of a piece gives (under the address sanitizer, a buffer sized
+  // for less fails here).
+  std::string units = "\xFF\xFE", wide;
+  while (units.size() < (5u << 19)) {
+    units += std::string("\x00\x4E", 2);
+    wide += "\u4E00";
+  }
+  ReadResult r;
+  const auto cjk = bukvoplet::input::TextsOfFile(TempFile("cjk", units), {}, &r);
+  ASSERT_EQ(cjk.size(), 1u);
+  EXPECT_TRUE(cjk[0].utf8 == wide) << cjk[0].utf8.size() << " bytes, not " << wide.size();
 }
 
 TEST(Read, AForcedEncodingIsTaken) {

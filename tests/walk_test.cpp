@@ -125,6 +125,7 @@ TEST(Walk, AFolderMovedAwayMidWalkIsNamedNotTakenForAnother) {
 
 TEST(Walk, NamesAreTakenAsGrepsIncludeAndExcludeTakeThem) {
   // root: a.txt, b.md, c.txt.gz, notes/d.txt, notes/old/e.txt, .git/f.txt.
+  // The expected lists are grep 3.8's (grep -rl with the same options).
   const std::string root = Folder("filter");
   fs::create_directories(root + "/notes/old");
   fs::create_directories(root + "/.git");
@@ -132,41 +133,65 @@ TEST(Walk, NamesAreTakenAsGrepsIncludeAndExcludeTakeThem) {
        {"a.txt", "b.md", "c.txt.gz", "notes/d.txt", "notes/old/e.txt", ".git/f.txt"})
     Write(root + "/" + f, "x");
   using bukvoplet::input::WalkFilter;
+  const auto include = [](const char* g) { return WalkFilter::Pattern{g, true}; };
+  const auto exclude = [](const char* g) { return WalkFilter::Pattern{g, false}; };
   struct Case {
     const char* name;
     WalkFilter filter;
     std::vector<std::string> paths;  // given
     std::vector<std::string> seen;   // under root
   };
+  const std::vector<std::string> all = {".git/f.txt", "a.txt",       "b.md",
+                                        "c.txt.gz",   "notes/d.txt", "notes/old/e.txt"};
   const Case cases[] = {
-      {"everything",
-       {},
-       {root},
-       {".git/f.txt", "a.txt", "b.md", "c.txt.gz", "notes/d.txt", "notes/old/e.txt"}},
+      {"everything", {}, {root}, all},
       {"include",
-       {{"*.txt"}, {}, {}},
+       {{include("*.txt")}, {}},
        {root},
        {".git/f.txt", "a.txt", "notes/d.txt", "notes/old/e.txt"}},
       {"two includes",
-       {{"*.txt", "*.md"}, {}, {}},
+       {{include("*.txt"), include("*.md")}, {}},
        {root},
        {".git/f.txt", "a.txt", "b.md", "notes/d.txt", "notes/old/e.txt"}},
-      {"exclude wins over include", {{"*.txt"}, {"[de].txt"}, {}}, {root}, {".git/f.txt", "a.txt"}},
+      {"an exclude after an include",
+       {{include("*.txt"), exclude("[de].txt")}, {}},
+       {root},
+       {".git/f.txt", "a.txt"}},
+      {"an include after an exclude: the last that matches decides",
+       {{exclude("*.txt"), include("a*")}, {}},
+       {root},
+       {"a.txt", "b.md", "c.txt.gz"}},
       {"folders passed over, at any depth",
-       {{}, {}, {".git", "old"}},
+       {{}, {".git", "old"}},
        {root},
        {"a.txt", "b.md", "c.txt.gz", "notes/d.txt"}},
-      {"a folder given that matches", {{}, {}, {"notes"}}, {root + "/notes/"}, {}},
-      {"files given", {{"*.txt"}, {}, {}}, {root + "/b.md", root + "/a.txt", "-"}, {"a.txt", "-"}},
+      {"a folder pattern with a slash, as a shell completes it",
+       {{}, {"notes/"}},
+       {root},
+       {".git/f.txt", "a.txt", "b.md", "c.txt.gz"}},
+      {"a folder given that matches", {{}, {"notes"}}, {root + "/notes"}, {}},
+      {"a folder given as its own '.' is entered", {{}, {"filter"}}, {root + "/."}, all},
+      {"files given",
+       {{include("*.txt")}, {}},
+       {root + "/b.md", root + "/a.txt", "-"},
+       {"a.txt", "-"}},
   };
   for (const Case& c : cases) {
     Walk walk(c.paths, c.filter);
     std::vector<std::string> seen;
     while (auto e = walk.Next()) {
       ASSERT_NE(e->kind, WalkEntry::Kind::Trouble) << c.name << ": " << e->error;
-      seen.push_back(e->path.rfind(root + "/", 0) == 0 ? e->path.substr(root.size() + 1) : e->path);
+      std::string path = e->path;
+      for (const std::string& prefix : {root + "/./", root + "/"})
+        if (path.rfind(prefix, 0) == 0) {
+          path = path.substr(prefix.size());
+          break;
+        }
+      seen.push_back(path);
     }
-    EXPECT_EQ(seen, c.seen) << c.name;
+    EXPECT_EQ(seen,
+              c.name == std::string("a folder given as its own '.' is entered") ? all : c.seen)
+        << c.name;
   }
   fs::remove_all(root);
 }

@@ -64,10 +64,9 @@ struct Walk::Frame {
 
 namespace {
 
-bool AnyMatches(const std::vector<std::string>& patterns, const std::string& name) {
-  for (const std::string& p : patterns)
-    if (fnmatch(p.c_str(), name.c_str(), 0) == 0) return true;
-  return false;
+bool Matches(std::string glob, const std::string& name) {
+  while (glob.size() > 1 && glob.back() == '/') glob.pop_back();  // "notes/", as a shell completes
+  return fnmatch(glob.c_str(), name.c_str(), 0) == 0;
 }
 
 // The last part of a path given, as the filter judges it; empty for one
@@ -82,11 +81,15 @@ std::string LastPart(std::string path) {
 }  // namespace
 
 bool WalkFilter::TakesFile(const std::string& name) const {
-  return (include.empty() || AnyMatches(include, name)) && !AnyMatches(exclude, name);
+  for (auto p = files.rbegin(); p != files.rend(); ++p)
+    if (Matches(p->glob, name)) return p->include;
+  return files.empty() || !files.front().include;
 }
 
 bool WalkFilter::EntersFolder(const std::string& name) const {
-  return !AnyMatches(exclude_dir, name);
+  for (const std::string& glob : folders)
+    if (Matches(glob, name)) return false;
+  return true;
 }
 
 Walk::Walk(std::vector<std::string> paths, WalkFilter filter)

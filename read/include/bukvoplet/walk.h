@@ -60,13 +60,21 @@ struct WalkEntry {
 };
 
 // Which names a walk takes, as grep's --include, --exclude and
-// --exclude-dir do: shell patterns (fnmatch: *, ?, [...]) held against a
-// name, the last part of a path. A file is taken when it matches an
-// include, if any is given, and no exclude; a folder is entered unless it
-// matches an exclude_dir. A path given is judged by its last part too, but
-// for standard input and a path that ends in "." or "..".
+// --exclude-dir take them: shell patterns (fnmatch: *, ?, [...]) held
+// against a name, the last part of a path. Of the file patterns, in the
+// order given, the last that matches a name says whether the file is read;
+// when none does, it is, unless the first of them is an include. A folder
+// is entered unless it matches a folder pattern (a slash at its end aside).
+// A path given is judged by its last part too, but for standard input and
+// a path that ends in "." or "..". Names inside a zip or a book are not
+// judged.
 struct WalkFilter {
-  std::vector<std::string> include, exclude, exclude_dir;
+  struct Pattern {
+    std::string glob;
+    bool include;  // --include, else --exclude
+  };
+  std::vector<Pattern> files;
+  std::vector<std::string> folders;  // --exclude-dir
   bool TakesFile(const std::string& name) const;
   bool EntersFolder(const std::string& name) const;
 };
