@@ -177,6 +177,11 @@ std::string TakeExcludeDir(Args& a, std::string_view v) {
   return {};
 }
 
+std::string TakeNoMessages(Args& a, std::string_view) {
+  a.find.no_messages = true;
+  return {};
+}
+
 std::string TakeNull(Args& a, std::string_view) {
   a.find.null = true;
   return {};
@@ -283,6 +288,10 @@ const OptionSpec kOptionTable[] = {
      "print nothing on standard output; exit 0 if a place is listed, even when a file could "
      "not be read (it is still named on standard error), as grep -q does",
      TakeQuiet},
+    {"no-messages", 's', nullptr, nullptr, false, kFind,
+     "do not name the files and folders that cannot be read on standard error; the exit "
+     "status still tells of them, as grep -s does",
+     TakeNoMessages},
     {"null", 'Z', nullptr, nullptr, false, kFind,
      "with --files-with-matches: print each name as it is, not escaped, and end it with a NUL "
      "byte instead of a line feed, for xargs -0 and the like",

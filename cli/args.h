@@ -40,6 +40,7 @@ struct FindArgs {
   // or nothing, the exit status alone telling (grep -q).
   enum class Print { Places, Files, Nothing } print = Print::Places;
   input::WalkFilter walk;          // --include, --exclude, --exclude-dir
+  bool no_messages = false;        // files that cannot be read are not named (grep -s)
   bool null = false;               // the files' names as they are, each ended by a NUL (grep -Z)
   std::vector<std::string> paths;  // files and folders; "-" is standard input
 };

@@ -29,10 +29,11 @@ using find::Direction;
 // Tells what cannot be read as it comes, and on a terminal the progress.
 class Report final : public find::SearchObserver {
  public:
-  explicit Report(bool terminal) : terminal_(terminal) {}
+  Report(bool terminal, bool quiet_failures)
+      : terminal_(terminal), quiet_failures_(quiet_failures) {}
 
   void File(const find::FileReport& report) override {
-    if (report.kind != find::FileReport::Kind::Failed) return;
+    if (report.kind != find::FileReport::Kind::Failed || quiet_failures_) return;
     Clear();
     // Escaped as in the rows: a line feed in a name, the file's or that of
     // a member of an archive named in the reason, makes no message of its
@@ -56,6 +57,7 @@ class Report final : public find::SearchObserver {
 
  private:
   bool terminal_;
+  bool quiet_failures_;  // -s: the exit status alone tells of them
   bool shown_ = false;
 };
 
@@ -247,7 +249,7 @@ int RunFind(const Args& args) {
   const bool out_terminal = isatty(STDOUT_FILENO) == 1;
   const bool err_terminal = isatty(STDERR_FILENO) == 1;
   const auto start = std::chrono::steady_clock::now();
-  Report report(err_terminal);
+  Report report(err_terminal, f.no_messages);
   const find::SearchResult result = find::Search(f.paths, options, &report);
   report.Clear();
   const bool color = ColorOn(f.color, out_terminal);

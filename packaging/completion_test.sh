@@ -47,8 +47,8 @@ modes="acrostic capitals find initials mask"
 reading="--encoding= --generate= --help --version"
 views="$reading --raw"
 acrostic="$reading --check= --diagonal --fold --last --letter="
-find_options="--color= --encoding= --exclude= --exclude-dir= --files-with-matches --format= --generate= --help --include= --jobs= --lang= --max-expect= --null --quiet --show --top= --version"
-all="--check= --color= --diagonal --encoding= --exclude= --exclude-dir= --files-with-matches --fold --format= --generate= --help --include= --jobs= --lang= --last --letter= --max-expect= --null --quiet --raw --show --top= --version"
+find_options="--color= --encoding= --exclude= --exclude-dir= --files-with-matches --format= --generate= --help --include= --jobs= --lang= --max-expect= --no-messages --null --quiet --show --top= --version"
+all="--check= --color= --diagonal --encoding= --exclude= --exclude-dir= --files-with-matches --fold --format= --generate= --help --include= --jobs= --lang= --last --letter= --max-expect= --no-messages --null --quiet --raw --show --top= --version"
 sorted() { tr ' ' '\n' <<<"$1" | sort | tr '\n' ' ' | sed 's/ $//'; }
 
 # Where a mode is due: the modes, exactly.

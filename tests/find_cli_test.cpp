@@ -496,15 +496,19 @@ TEST(FindCli, FilesWithMatchesAndQuietAsGrep) {
       {{"-q", "-l", dir + "/poe.txt"}, 0},
       {{"-l", "-q", dir + "/poe.txt"}, 0},
       {{"-l", dir + "/poe.txt", dir + "/none.txt"}, 2},
+      {{"-qs", dir + "/prose.txt", dir + "/none.txt"}, 2},
+      {{"-s", dir + "/poe.txt", dir + "/none.txt"}, 2},
   };
   for (const Case& c : cases) {
     const Result r = Find(c.args);
     EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0] << " " << c.args[1];
-    if (c.args[0] != "-l") {
+    if (c.args[0] != "-l" && c.args[0] != "-s") {
       EXPECT_EQ(r.out, "") << c.args[1];
     }
-    const bool missing = c.args.back() == dir + "/none.txt";
-    EXPECT_EQ(r.err.empty(), !missing) << r.err;
+    // -s: the exit status alone tells of a file that cannot be read.
+    const bool said =
+        c.args.back() == dir + "/none.txt" && c.args[0].find('s') == std::string::npos;
+    EXPECT_EQ(r.err.empty(), !said) << c.args[0] << ": " << r.err;
   }
 }
 
