@@ -20,6 +20,7 @@
 
 #include "books.h"
 #include "bukvoplet/cp1251.h"
+#include "bukvoplet/utf16.h"
 
 namespace bukvoplet::input {
 
@@ -803,17 +804,16 @@ class Reader {
     }
   }
 
-  // Gives the text on to `give` in UTF-8, a piece at a time. A lone
-  // surrogate, or a last odd byte, is one replacement each. (Decoded here,
-  // not by iconv: iconv loads and unloads its converters as it is opened
-  // and closed, and the finder's threads would do so file by file.)
+  // Gives the text on to `give` in UTF-8, a piece at a time, by the text
+  // core's encoder (Utf16ToWtf8). A lone surrogate, or a last odd byte, is
+  // one replacement each. (Not by iconv: iconv loads and unloads its
+  // converters as it is opened and closed, and the finder's threads would
+  // do so file by file.)
   template <class Give>
   void Utf16(ByteSource& in, Encoding encoding, Give&& give) {
     const bool little = encoding == Encoding::Utf16le;
     std::vector<char> buffer(kChunk + 4);
-    // Each unit of two bytes gives three bytes of UTF-8 at most (a pair of
-    // four, four); one more for an odd byte's replacement.
-    std::string out(kChunk / 2 * 3 + 16, '\0');
+    std::u16string units;
     std::size_t pending = 0;
     for (;;) {
       const long n = in.Read(buffer.data() + pending, kChunk);
@@ -821,52 +821,26 @@ class Reader {
       const bool end = n == 0;
       const std::size_t size = pending + static_cast<std::size_t>(n);
       const auto* p = reinterpret_cast<const unsigned char*>(buffer.data());
-      const auto unit = [&](std::size_t at) -> char32_t {
-        return little ? p[at] | p[at + 1] << 8 : p[at] << 8 | p[at + 1];
-      };
-      char* o = out.data();
-      const auto put = [&](char32_t c) {
-        if (c < 0x80) {
-          *o++ = static_cast<char>(c);
-        } else if (c < 0x800) {
-          *o++ = static_cast<char>(0xC0 | c >> 6);
-          *o++ = static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-          *o++ = static_cast<char>(0xE0 | c >> 12);
-          *o++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-          *o++ = static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-          *o++ = static_cast<char>(0xF0 | c >> 18);
-          *o++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-          *o++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-          *o++ = static_cast<char>(0x80 | (c & 0x3F));
-        }
-      };
-      std::size_t at = 0;
-      while (at + 2 <= size) {
-        const char32_t u = unit(at);
-        if (u < 0xD800 || u > 0xDFFF) {
-          put(u);
-          at += 2;
-        } else if (u <= 0xDBFF && at + 4 <= size && unit(at + 2) >= 0xDC00 &&
-                   unit(at + 2) <= 0xDFFF) {
-          put(0x10000 + ((u - 0xD800) << 10) + (unit(at + 2) - 0xDC00));
-          at += 4;
-        } else if (u <= 0xDBFF && at + 4 > size && !end) {
-          break;  // its pair may be in the next piece
-        } else {
-          put(0xFFFD);
-          at += 2;
-        }
+      units.resize(size / 2);
+      for (std::size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(little ? p[2 * i] | p[2 * i + 1] << 8
+                                                : p[2 * i] << 8 | p[2 * i + 1]);
+      // A high surrogate that ends the piece waits for its pair in the next.
+      if (!end && !units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF)
+        units.pop_back();
+      std::string out = Utf16ToWtf8(units);
+      // A lone surrogate's form there (ED A0..BF ..) is U+FFFD here, as long.
+      for (std::size_t at = out.find('\xED'); at != std::string::npos;
+           at = out.find('\xED', at + 3))
+        if (static_cast<unsigned char>(out[at + 1]) >= 0xA0) out.replace(at, 3, kReplacement);
+      std::size_t used = 2 * units.size();
+      if (end && used < size) {
+        out += kReplacement;  // an odd byte
+        used = size;
       }
-      if (end && at < size) {
-        put(0xFFFD);  // an odd byte
-        at = size;
-      }
-      if (o != out.data())
-        give(std::string_view(out.data(), static_cast<std::size_t>(o - out.data())));
-      pending = size - at;
-      std::memmove(buffer.data(), buffer.data() + at, pending);
+      if (!out.empty()) give(std::string_view(out));
+      pending = size - used;
+      std::memmove(buffer.data(), buffer.data() + used, pending);
       if (end) return;
     }
   }
