@@ -1171,6 +1171,34 @@ TEST(FindScore, CapitalsSetApartFromTheirWordsMarkAnAcrostic) {
   EXPECT_GT(as_words.expect_per_line * 100, set_apart.expect_per_line * 1000);
 }
 
+TEST(FindScore, CapitalsSetApartAreFoundWholeWhereTextStandsRightAboveThem) {
+  // Jonson's argument: its capitals set apart, VOLPONE, a name the
+  // dictionary lacks ("V olpone" is one word with its capital as the letter
+  // model spells it). Its letters alone pay little for its first lines, so
+  // where no blank line stands above it (no edge to start at), a run
+  // chosen by its letters began later ("ONE"), or took the line after in
+  // ("VOLPONEt"), and the capitals' bonus came to it only afterwards.
+  const std::string poem = testing_support::ReadPoem("jonson-volpone.txt");
+  struct Case {
+    const char* name;
+    std::string before, after;
+    std::uint64_t first;
+  };
+  const std::string signed_saying =
+      "He hated being thought of as one of those people that wore stupid\n"
+      "ornamental armour.\n\t\t-- Terry Pratchett\n";
+  for (const Case& c : {Case{"alone", "", "", 1}, Case{"under prose", kEnglishProse, "", 4},
+                        Case{"amid prose", kEnglishProse, kEnglishProse, 4},
+                        Case{"under a signature", signed_saying, "%\n", 4}}) {
+    const Found best = BestFirst(c.before + poem + c.after);
+    EXPECT_EQ(best.letters, "VOLPONE") << c.name;
+    EXPECT_EQ(best.first_line, c.first) << c.name;
+    EXPECT_EQ(best.last_line, c.first + 6) << c.name;
+    // Significant in a thousand lines.
+    EXPECT_LT(best.expect_per_line * 1000, 0.05) << c.name;
+  }
+}
+
 TEST(FindScore, ACapitalApartHereAndThereChangesNothing) {
   // "A lone boat" reads as "alone boat" as well, but one line among the
   // acrostic's twenty-one is no acrostic set apart: Carroll's poem scores

@@ -7,6 +7,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -139,7 +140,7 @@ class Scanner::Impl {
         options_(options),
         longest_(
             std::min<std::uint64_t>(kMaxRun, options.max_letters ? options.max_letters : kMaxRun)) {
-    At(0).best = kNone;
+    ReadingOf(0, kPlain).best = ReadingOf(0, kSetApart).best = kNone;
     At(0).prefix = 0;
     At(0).chance = 0;
   }
@@ -180,6 +181,23 @@ class Scanner::Impl {
     std::uint64_t any_at = 0, edge_at = 0;
   };
 
+  // An acrostic is read as one of two kinds (see ApartBonus): set as the
+  // text around it, or with its capitals set apart from their words (first
+  // letters only). Each kind keeps its own best runs, scored as that kind
+  // would score them, so that a run of lines set apart is found where its
+  // letters alone would not pay for its first lines.
+  enum Kind { kPlain = 0, kSetApart = 1 };
+  struct Reading {
+    // The best run ending at this boundary, its last word's start, its start,
+    // and that word's log-probability.
+    double best = kNone;
+    std::uint64_t from = 0, run_start = 0;
+    double word = 0;
+    // The best run a word starting here continues, and where that run starts.
+    double start = kNone;
+    std::uint64_t start_run = 0;
+  };
+
   // Slot i holds letter i and the boundary just before it.
   struct Slot {
     // The line as read: the lines before it without letters, its shape.
@@ -194,19 +212,34 @@ class Scanner::Impl {
     // The lines set apart before this boundary, and their terms (Units).
     std::uint64_t apart = 0, apart_lines = 0;
     double boundary = 0;  // the terms of what lies between this line and the one before
-    Starts starts;        // StartsAfter's answer for the run ending here
-    // The best run ending at this boundary, its last word's start, its start,
-    // and that word's log-probability.
-    double best = kNone;
-    std::uint64_t from = 0, run_start = 0;
-    double word = 0;
-    // The best run a word starting here continues, and where that run starts.
-    double start = kNone;
-    std::uint64_t start_run = 0;
+    Starts starts;        // StartsAfter's answer for the plain run ending here
+    Reading read;         // of the plain kind
   };
+  // The same of the kind set apart, in a ring of their own: outside the
+  // few texts that set capitals apart it is not read at all.
+  struct ApartSlot {
+    std::uint64_t at = 0;  // the boundary it holds; any other it holds as new
+    Starts starts;
+    Reading read;
+  };
+
+  // The kinds of acrostic this scanner reads: capitals set apart from
+  // their words count where the first letters are read.
+  int Kinds() const { return direction_ == Direction::First ? 2 : 1; }
 
   Slot& At(std::uint64_t i) { return ring_[i & (kRing - 1)]; }
   const Slot& At(std::uint64_t i) const { return ring_[i & (kRing - 1)]; }
+  Reading& ReadingOf(std::uint64_t i, int kind) {
+    return kind == kPlain ? At(i).read : ApartAt(i).read;
+  }
+  Starts& StartsOf(std::uint64_t i, int kind) {
+    return kind == kPlain ? At(i).starts : ApartAt(i).starts;
+  }
+  ApartSlot& ApartAt(std::uint64_t i) {
+    ApartSlot& a = apart_[i & (kRing - 1)];
+    if (a.at != i) a = {i, {}, {}};
+    return a;
+  }
 
   // How many breaks the gap before line k is (see scoring.h).
   std::uint64_t BreaksBefore(std::uint64_t k) const {
@@ -295,6 +328,7 @@ class Scanner::Impl {
             ShapeTerm(capital, recent_capitals_, recent_size_, kCapitalInAcrostic, kCapitalPrior);
         apart = capital && Apart(s.letter, i);
         apart_lines = apart;
+        if (apart) apart_until_ = i + longest_ + 1;
         apart_term = ApartTerm(apart, recent_apart_, recent_size_);
       }
       // What lies between this line and the one before - a break or none,
@@ -322,7 +356,7 @@ class Scanner::Impl {
     }
     ++count_;
     Slot& next = At(count_);
-    next.best = kNone;
+    next.read.best = kNone;
     next.starts = {};
     next.prefix = s.prefix + Units(gain);
     next.chance = s.chance + Units(chance);
@@ -332,29 +366,71 @@ class Scanner::Impl {
   }
 
   // Line k's first letter, `letter`, stands apart from the rest of its
-  // word ("W hat", "T HE", "I nto"): the word after it reads as a word of
-  // the dictionary with the letter before it, and so much better than as
-  // a word of its own after the letter as a word (kApartMargin): "L et" is
-  // "let", but "И в" is no "ив", "С точки" no "сточки", "C syntax" nothing.
+  // word ("W hat", "T HE", "I nto", "V olpone"): the word after it reads
+  // as a word with the letter before it, and so much better than as a word
+  // of its own after the letter as a word (kApartMargin): "L et" is "let",
+  // but "И в" is no "ив", "С точки" no "сточки", "C syntax" nothing. A
+  // word is read as the run's words are: a form of the dictionary, or one
+  // it lacks as the letter model spells it ("volpone", a name).
   bool Apart(int letter, std::uint64_t k) const {
     const std::string_view word = lines_.ApartWord(k);
     if (word.empty()) return false;
+    // The letter, then the word's letters (a held word has fewer bytes
+    // than the array has room for).
+    std::array<std::uint8_t, LineRing::kHeldBytes + 1> letters;
+    std::size_t n = 0;
+    letters[n++] = static_cast<std::uint8_t>(letter);
+    bool in = true;
+    char32_t first = 0;  // the word's first character
+    const bool read = ForEachCodePoint(word, [&](char32_t c) {
+      if (!in || unicode::IsMark(c)) return;
+      if (n == 1) first = c;
+      const int l = lang_.LetterOfCodePoint(c);
+      in = l >= 0 && n < letters.size();
+      if (in) letters[n++] = static_cast<std::uint8_t>(l);
+    });
+    if (!read || !in || n < 2) return false;
     constexpr float kNo = std::numeric_limits<float>::infinity();
-    // The cost of the word read on from `node` (the root, or the letter's).
-    auto cost = [&](std::uint32_t node) {
-      bool in = true;
-      const bool read = ForEachCodePoint(word, [&](char32_t c) {
-        if (!in || unicode::IsMark(c)) return;
-        const int l = lang_.LetterOfCodePoint(c);
-        node = l < 0 ? 0 : lang_.Child(node, static_cast<unsigned>(l));
-        in = node != 0;
-      });
-      return read && in ? lang_.Cost(node) : kNo;
-    };
-    const std::uint32_t alone = lang_.Child(Language::kRoot, static_cast<unsigned>(letter));
-    if (alone == 0) return false;
-    const float joined = cost(alone), apart = lang_.Cost(alone) + cost(Language::kRoot);
-    return joined < kNo && joined + kApartMargin < apart;
+    const float alone = FormCost(letters.data(), 1), joined = FormCost(letters.data(), n);
+    // A form of the dictionary after the letter ("I am", "A Cheater"), or a
+    // word that starts with a capital of its own ("A LSP", "B SX" in a
+    // table), is read on as one word with it only where that is a form too.
+    const float after = FormCost(letters.data() + 1, n - 1);
+    if (after < kNo || unicode::IsCapital(first))
+      return joined < kNo && joined + kApartMargin < alone + after;
+    const float spelled = std::min(joined, WordCostOf(letters.data(), n));
+    return spelled < kNo && spelled + kApartMargin < alone + WordCostOf(letters.data() + 1, n - 1);
+  }
+
+  // -log P(word) of a form of the dictionary, +inf for none.
+  float FormCost(const std::uint8_t* word, std::size_t n) const {
+    if (n > kMaxWord) return std::numeric_limits<float>::infinity();
+    std::uint32_t node = Language::kRoot;
+    for (std::size_t i = 0; i < n; ++i) {
+      node = lang_.Child(node, word[i]);
+      if (node == 0) return std::numeric_limits<float>::infinity();
+    }
+    return lang_.Cost(node);
+  }
+
+  // -log P(word) as a word of a run: the cheaper of the dictionary's form
+  // and the letter model's spelling of a word it lacks (+inf for neither).
+  float WordCostOf(const std::uint8_t* word, std::size_t n) const {
+    float cost = FormCost(word, n);
+    if (n >= kMinUnseen && n <= kMaxUnseen) {
+      const unsigned B = lang_.Letters();
+      unsigned a = B, b = B, d = B;
+      double logp = kLogUnseen;
+      for (std::size_t j = 0; j < n; ++j) {
+        logp += lang_.NGram(a, b, d, word[j]);
+        a = b;
+        b = d;
+        d = word[j];
+      }
+      logp += lang_.NGram(a, b, d, B);
+      cost = std::min(cost, static_cast<float>(-logp));
+    }
+    return cost;
   }
 
   // What the capitals set apart from their words give the run of letters
@@ -445,17 +521,23 @@ class Scanner::Impl {
   void Process(std::uint64_t i) {
     Consider(i, false);
     Slot& here = At(i);
-    const double fresh = Fresh(i);
-    if (here.best > fresh && i - here.run_start < longest_ && !here.hard_before) {
-      here.start = here.best;
-      here.start_run = here.run_start;
-    } else {
-      here.start = fresh;
-      here.start_run = i;
+    // Far from any line set apart, a run of that kind is none better than
+    // the same run read plain: it pays for each line not set apart.
+    const int kinds = i < apart_until_ ? Kinds() : 1;
+    std::uint64_t most = 0;  // no word takes a run past its most letters
+    for (int kind = 0; kind < kinds; ++kind) {
+      Reading& r = ReadingOf(i, kind);
+      const double fresh = Fresh(i, kind);
+      if (r.best > fresh && i - r.run_start < longest_ && !here.hard_before) {
+        r.start = r.best;
+        r.start_run = r.run_start;
+      } else {
+        r.start = fresh;
+        r.start_run = i;
+      }
+      most = std::max<std::uint64_t>(most, r.start_run + longest_);
     }
     if (here.letter < 0) return;
-    // No word takes a run past its most letters.
-    const std::uint64_t most = here.start_run + longest_;
     const std::uint64_t end = std::min<std::uint64_t>({count_, i + kMaxWord, most});
     // Words of the dictionary.
     std::uint32_t node = Language::kRoot;
@@ -465,8 +547,7 @@ class Scanner::Impl {
       node = lang_.Child(node, static_cast<unsigned>(c));
       if (node == 0) break;
       const float cost = lang_.Cost(node);
-      if (cost < std::numeric_limits<float>::infinity())
-        Relax(i, k + 1, here.start + Nats(here.prefix, At(k + 1).prefix) - cost, -cost);
+      if (cost < std::numeric_limits<float>::infinity()) RelaxWord(i, k + 1, -cost, kinds);
     }
     // Words it lacks, spelled by the letter model.
     const unsigned B = lang_.Letters();
@@ -480,37 +561,50 @@ class Scanner::Impl {
       a = b;
       b = d;
       d = static_cast<unsigned>(c);
-      if (k + 1 - i >= kMinUnseen) {
-        const double word = logp + lang_.NGram(a, b, d, B);
-        Relax(i, k + 1, here.start + Nats(here.prefix, At(k + 1).prefix) + word, word);
-      }
+      if (k + 1 - i >= kMinUnseen) RelaxWord(i, k + 1, logp + lang_.NGram(a, b, d, B), kinds);
     }
   }
 
-  void Relax(std::uint64_t from, std::uint64_t to, double score, double word) {
-    Slot& t = At(to);
+  // The word [from, to), of log-probability `word`, continues the run of
+  // each kind that reaches its start, if that run has room for it.
+  void RelaxWord(std::uint64_t from, std::uint64_t to, double word, int kinds) {
+    const Slot& here = At(from);
+    const double letters = Nats(here.prefix, At(to).prefix) + word;
+    for (int kind = 0; kind < kinds; ++kind) {
+      const Reading& r = ReadingOf(from, kind);
+      if (to - r.start_run > longest_) continue;
+      double score = r.start + letters;
+      if (kind == kSetApart) score += Nats(here.apart, At(to).apart);
+      Relax(kind, from, to, score, word);
+    }
+  }
+
+  void Relax(int kind, std::uint64_t from, std::uint64_t to, double score, double word) {
+    Reading& t = ReadingOf(to, kind);
     if (score > t.best) {
       t.best = score;
       t.from = from;
-      t.run_start = At(from).start_run;
+      t.run_start = ReadingOf(from, kind).start_run;
       t.word = word;
     }
   }
 
   // Where the run ending at boundary b might start instead, at one of its
   // words from letter `after` on (and after its start): the best of
-  // Fresh(e) - At(e).start over those words' starts e, and the best over
-  // those at an edge. The run to b continues the run to the start of its
-  // last word, so each boundary keeps its answer for the next.
-  const Starts& StartsAfter(std::uint64_t b, std::uint64_t after, std::uint64_t run_start) {
-    Slot& s = At(b);
-    if (s.starts.after == after) return s.starts;
+  // Fresh(e) less the run of its kind to e, over those words' starts e,
+  // and the best over those at an edge. The run to b continues the run to
+  // the start of its last word, so each boundary keeps its answer for the
+  // next.
+  const Starts& StartsAfter(int kind, std::uint64_t b, std::uint64_t after,
+                            std::uint64_t run_start) {
+    Starts& cached = StartsOf(b, kind);
+    if (cached.after == after) return cached;
     Starts found;
     found.after = after;
-    const std::uint64_t e = s.from;
+    const std::uint64_t e = ReadingOf(b, kind).from;
     if (e >= after && e > run_start) {
-      found = StartsAfter(e, after, run_start);
-      const double here = Fresh(e) - At(e).start;
+      found = StartsAfter(kind, e, after, run_start);
+      const double here = Fresh(e, kind) - ReadingOf(e, kind).start;
       if (here > found.any) {
         found.any = here;
         found.any_at = e;
@@ -520,16 +614,18 @@ class Scanner::Impl {
         found.edge_at = e;
       }
     }
-    s.starts = found;
-    return s.starts;
+    cached = found;
+    return cached;
   }
 
   // What a run starting at letter i starts with: the bonus of a run that
   // starts at a poem's or stanza's edge; and it has nothing between its
-  // first line and the one before to pay for.
-  double Fresh(std::uint64_t i) {
+  // first line and the one before to pay for. A run of the kind set apart
+  // is one of kApartShare acrostics (see ApartBonus).
+  double Fresh(std::uint64_t i, int kind) const {
     const Slot& here = At(i);
-    return (here.gap_before ? kEdgeBonus : 0.0) - here.boundary;
+    return (here.gap_before ? kEdgeBonus : 0.0) - here.boundary +
+           (kind == kSetApart ? kLogApartOdds : 0.0);
   }
 
   // The best run ending at boundary b is final: keep it if it is good.
@@ -538,16 +634,37 @@ class Scanner::Impl {
   void Consider(std::uint64_t b, bool at_end) {
     ReportBefore(b);
     const Slot& s = At(b);
-    if (s.best == kNone) return;
     // A signature under the run is an edge too: it is a boundary, as
     // Score() found.
     const bool edge = at_end || s.gap_before || s.hard_before;
     auto end_bonus = [&](std::uint64_t start) {
       return edge ? (At(start).gap_before ? kEdgeBonus + kWholeBonus : kEdgeBonus) : 0.0;
     };
-    std::uint64_t start = s.run_start;
-    double score = s.best + end_bonus(start) + ApartBonus(start, b);
-    if (score < options_.min_score || b - start < kMinLetters) return;
+    // The better run of the two kinds. The kind set apart found its runs
+    // with log(share / (1 - share)) + log A in place of what ApartBonus
+    // gives them; `besides` takes that out again.
+    auto besides = [&](int kind, std::uint64_t from) {
+      return kind == kSetApart ? -kLogApartOdds - Nats(At(from).apart, At(b).apart) : 0.0;
+    };
+    int kind = kPlain;
+    std::uint64_t start = s.read.run_start;
+    double score = s.read.best + end_bonus(start) + ApartBonus(start, b);
+    // A run of the kind set apart ends at most a word after the letters it
+    // is read from (Process), and is one only with lines set apart.
+    if (Kinds() > 1 && b <= apart_until_ + kMaxWord) {
+      const Reading& set = ReadingOf(b, kSetApart);
+      const std::uint64_t from = set.run_start;
+      if (set.best != kNone && At(from).apart_lines != At(b).apart_lines) {
+        const double set_apart =
+            set.best + besides(kSetApart, from) + end_bonus(from) + ApartBonus(from, b);
+        if (set_apart > score) {
+          kind = kSetApart;
+          start = from;
+          score = set_apart;
+        }
+      }
+    }
+    if (score == kNone || score < options_.min_score || b - start < kMinLetters) return;
     // Runs come in the order of their ends, so those this one overlaps are
     // the last places held. A run that reaches back into a better place
     // than itself (two poems, and whatever lies between them read as words)
@@ -560,11 +677,12 @@ class Scanner::Impl {
         break;
       }
     if (after > 0) {
-      const Starts& starts = StartsAfter(b, after, start);
+      const Starts& starts = StartsAfter(kind, b, after, start);
       const double plain = starts.any + (edge ? kEdgeBonus : 0.0);
       const double whole = starts.edge + (edge ? kEdgeBonus + kWholeBonus : 0.0);
       start = plain >= whole ? starts.any_at : starts.edge_at;
-      const double tail = s.best + std::max(plain, whole) + ApartBonus(start, b);
+      const double tail = ReadingOf(b, kind).best + std::max(plain, whole) + besides(kind, start) +
+                          ApartBonus(start, b);
       if (tail < options_.min_score || b - start < kMinLetters) return;
       score = tail;
     }
@@ -582,7 +700,7 @@ class Scanner::Impl {
       }
       held_.pop_back();
     }
-    if (best) place.found = Describe(start, b, score);
+    if (best) place.found = Describe(kind, start, b, score);
     held_.push_back(std::move(place));
   }
 
@@ -595,7 +713,7 @@ class Scanner::Impl {
     }
   }
 
-  Found Describe(std::uint64_t start, std::uint64_t b, double score) {
+  Found Describe(int kind, std::uint64_t start, std::uint64_t b, double score) {
     Found f;
     f.first_line = lines_.Number(start);
     f.last_line = lines_.Number(b - 1);
@@ -606,8 +724,8 @@ class Scanner::Impl {
     f.letters_score = Nats(At(start).chance, At(b).chance);
     for (std::uint64_t e = b; e > start;) {
       cuts.push_back(e);
-      f.letters_score += At(e).word;
-      e = At(e).from;
+      f.letters_score += ReadingOf(e, kind).word;
+      e = ReadingOf(e, kind).from;
     }
     f.expect_per_line = lang_.ChancePerLine(direction_, b - start, score, f.letters_score);
     std::uint64_t k = start;
@@ -625,6 +743,7 @@ class Scanner::Impl {
   ScanOptions options_;
   const std::uint64_t longest_;  // the most letters a run holds (kMaxRun, or max_letters)
   std::vector<Slot> ring_ = std::vector<Slot>(kRing);
+  std::vector<ApartSlot> apart_ = std::vector<ApartSlot>(kRing);
   std::uint64_t received_ = 0;  // lines read
   std::uint64_t count_ = 0;     // lines scored
   std::uint64_t next_start_ = 0;
@@ -651,6 +770,10 @@ class Scanner::Impl {
   std::int8_t before_[2] = {-1, -1};
   std::uint64_t last_line_ = 0;  // the number of the last line scored
   bool finished_ = false;
+  // The kind set apart is read up to this letter: runs that can reach a
+  // line set apart, as far back as the longest run and as far ahead as
+  // the lines scored.
+  std::uint64_t apart_until_ = 0;
   // Places found, not yet reported: apart, in the order of the lines.
   struct Place {
     std::uint64_t start, end;          // letters [start, end): every run merged into it

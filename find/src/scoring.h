@@ -97,9 +97,11 @@ inline double ApartTerm(bool apart, int recent, std::size_t seen) {
   return kNone[seen];
 }
 
+// The odds of the kind set apart among acrostics.
+inline const double kLogApartOdds = std::log(kApartShare / (1 - kApartShare));
 // log A, the sum of the terms of a run's lines, to what the run gains.
 inline double ApartOfRun(double log_a) {
-  const double x = std::log(kApartShare / (1 - kApartShare)) + log_a;
+  const double x = kLogApartOdds + log_a;
   return x > 30 ? x : std::log1p(std::exp(x));
 }
 // breaks: a stanza break comes after this share of an acrostic's lines.
