@@ -255,7 +255,9 @@ const OptionSpec kOptionTable[] = {
      "each file's encoding",
      TakeFindEncoding},
     {"jobs", 'j', "N", nullptr, false, kFind,
-     "search N files at once (one for each core by default); the output is the same", TakeJobs},
+     "search N files at once (one for each core by default; fewer where the limit of open "
+     "files allows fewer); the output is the same",
+     TakeJobs},
     {"include", 0, "GLOB", nullptr, false, kFind,
      "read only the files whose name matches GLOB, a shell pattern (*, ?, [...]) held against "
      "the last part of the path; may be given more than once. As grep's, of --include and "

@@ -374,6 +374,25 @@ TEST(FindCli, ATreeDeeperThanTheDescriptorsAllowedIsRead) {
   fs::remove_all(dir);
 }
 
+TEST(FindCli, MoreJobsThanTheOpenFilesAllowAreSearchedByFewerThreads) {
+  // 200 files of 45 kB, -j 100 under a limit of 24 open files: each thread
+  // holds its file open, and with a hundred of them most files failed as
+  // "Too many open files" (in 7 of 8 runs). The output is the same with
+  // any number of threads, so fewer search them, and every file is read.
+  const std::string dir = Folder("jobs-descriptors");
+  std::string text;
+  for (int i = 0; i < 120; ++i)
+    text += testing_support::ReadPoem("derzhavin-reka-vremen.txt") + "\n";
+  for (int i = 0; i < 200; ++i) Write(dir + "/f" + std::to_string(i) + ".txt", text);
+  const Result r = testing_support::Run(
+      {"/bin/sh", "-c", "ulimit -n 24 && exec \"$0\" find -l --max-expect=inf -j 100 \"$1\"",
+       BUKVOPLET_CLI, dir});
+  EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 300);
+  EXPECT_EQ(r.err.substr(0, 300), "");
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 200);
+  fs::remove_all(dir);
+}
+
 TEST(FindCli, AFolderThatHoldsItselfIsALoop) {
   // A folder mounted inside itself (in a namespace of the test's own, so
   // that no privilege is needed), as grep -r finds it.

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utf8proc.h>
@@ -544,6 +545,19 @@ bool CutIntoPieces(Job& job, const SearchOptions& options) {
   return true;
 }
 
+// How many threads may search at once under the limit of open files: each
+// holds the file it reads open, and a book or an archive a few more, with
+// room left for the walk's folders and the program's own. Beyond it a
+// thread's file failed as "Too many open files" (`-j 200` under `ulimit -n
+// 48`: 150 of 400 files), though the output is the same with any number.
+unsigned ThreadsTheDescriptorsAllow(unsigned jobs) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return jobs;
+  constexpr rlim_t kKept = 32, kEachThread = 4;
+  const rlim_t room = limit.rlim_cur > kKept ? (limit.rlim_cur - kKept) / kEachThread : 0;
+  return static_cast<unsigned>(std::clamp<rlim_t>(room, 1, jobs));
+}
+
 // Threads that search the jobs given them: up to `most`, each started when
 // a task finds every thread started so far at work, so that `-j 9999` over
 // seven small files starts seven. Where the system gives no more threads,
@@ -707,7 +721,7 @@ SearchResult Search(const std::vector<std::string>& paths, const SearchOptions& 
   std::atomic<std::uint64_t> bytes{0};
   Gather gather(options, observer);
   input::Walk walk(paths, options.walk);
-  const unsigned jobs = std::max(1u, options.jobs);
+  const unsigned jobs = ThreadsTheDescriptorsAllow(std::max(1u, options.jobs));
   auto progress = [&] {
     if (observer) observer->Progress(gather.files(), bytes.load());
   };
