@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -1196,6 +1197,61 @@ TEST(FindScore, CapitalsSetApartAreFoundWholeWhereTextStandsRightAboveThem) {
     EXPECT_EQ(best.last_line, c.first + 6) << c.name;
     // Significant in a thousand lines.
     EXPECT_LT(best.expect_per_line * 1000, 0.05) << c.name;
+  }
+}
+
+TEST(FindScore, CapitalsSetApartAreFoundWholeAfterABetterPlaceWithinReach) {
+  // Bedlowe's acrostic, a few lines of prose, then Jonson's argument: a
+  // run ending at VOLPONE reaches back into WILLIAM BEDLOWE, a better
+  // place, so the argument is the part of that run after it. Cut off from
+  // Bedlowe by a boundary (two blank lines) the same lines are found
+  // whole, and they are the same place either way: its lines, and its
+  // score within a nat (the blank lines change what the lines around
+  // it are like by a line's worth).
+  const std::string poem = testing_support::ReadPoem("jonson-volpone.txt");
+  const char* const prose[] = {
+      "the news of the plot had reached the city by the end of the week,",
+      "and the printers were busy with sheets that sold for a penny each;",
+      "one of them, set in haste, carried these lines under its title,",
+      "while others gave the verses with no title and no name at all,",
+      "so that a reader who met them in the street could not tell whose",
+      "they were, nor why the letters at the left spelt out a name to him.",
+      "a third kind, sold at the door of the church, was set in black letter",
+  };
+  std::string bedlowe;
+  for (const char* line : kBedlowe) bedlowe += std::string(line) + "\n";
+  // The places read down the first letters, by their last lines.
+  auto places = [](const std::string& text) {
+    std::map<std::uint64_t, Found> found;
+    bukvoplet::find::TextScanner scanner({&Model("en")}, [&](Found&& f) {
+      if (f.direction == Direction::First) found[f.last_line] = std::move(f);
+    });
+    for (const auto& l : bukvoplet::ReadLineLetters(text)) scanner.Add(bukvoplet::find::LineOf(l));
+    scanner.Finish();
+    return found;
+  };
+  for (const std::size_t between : {4, 5}) {
+    std::string lines;
+    for (std::size_t i = 0; i < between; ++i) lines += std::string(prose[i]) + "\n";
+    const std::string reached = kEnglishProse + bedlowe + lines + poem + kEnglishProse;
+    const std::string cut = kEnglishProse + bedlowe + "\n\n" + lines + poem + kEnglishProse;
+    // Three lines of prose and Bedlowe's fourteen above the argument.
+    const std::uint64_t first = 3 + 14 + between + 1;
+    const auto in_reach = places(reached), cut_off = places(cut);
+    const auto after_at = in_reach.find(first + 6), alone_at = cut_off.find(first + 8);
+    if (after_at == in_reach.end() || alone_at == cut_off.end()) {
+      std::string seen;
+      for (const auto& [last, f] : in_reach)
+        seen += " " + f.letters + " " + std::to_string(f.first_line) + "-" + std::to_string(last);
+      ADD_FAILURE() << between << ": no place ends with the argument; places:" << seen;
+      continue;
+    }
+    const Found &after = after_at->second, &alone = alone_at->second;
+    EXPECT_EQ(after.letters, "VOLPONE") << between;
+    EXPECT_EQ(after.first_line, first) << between;
+    EXPECT_EQ(alone.letters, "VOLPONE") << between;
+    EXPECT_EQ(alone.first_line, first + 2) << between;
+    EXPECT_NEAR(after.score, alone.score, 1.0) << between;
   }
 }
 
