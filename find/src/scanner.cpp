@@ -569,11 +569,14 @@ class Scanner::Impl {
   // each kind that reaches its start, if that run has room for it.
   void RelaxWord(std::uint64_t from, std::uint64_t to, double word, int kinds) {
     const Slot& here = At(from);
-    const double letters = Nats(here.prefix, At(to).prefix) + word;
+    // Summed left to right, start + letters + word, as the sweep of the
+    // plain kind alone sums: where no line is set apart its scores are
+    // those of that sweep to the last bit.
+    const double letters = Nats(here.prefix, At(to).prefix);
     for (int kind = 0; kind < kinds; ++kind) {
       const Reading& r = ReadingOf(from, kind);
       if (to - r.start_run > longest_) continue;
-      double score = r.start + letters;
+      double score = r.start + letters + word;
       if (kind == kSetApart) score += Nats(here.apart, At(to).apart);
       Relax(kind, from, to, score, word);
     }
