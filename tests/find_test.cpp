@@ -1255,6 +1255,30 @@ TEST(FindScore, CapitalsSetApartAreFoundWholeAfterABetterPlaceWithinReach) {
   }
 }
 
+TEST(FindScore, AWordOfOneLetterBeforeADictionaryFormIsNoCapitalSetApart) {
+  // "I am" is two words, though the letter model spells "iam" well
+  // enough: prose in the first person above Jonson's argument sets no
+  // capital apart, and the argument scores as under "I was". Were those
+  // lines set apart, the argument's own lines would be less rare among
+  // the lines around it, and score less.
+  const std::string poem = testing_support::ReadPoem("jonson-volpone.txt");
+  auto above = [](const std::string& i) {
+    return i + " not sure the printer ever read the sheets he sold,\n" +
+           "and the boy who carried them said little of it to anyone;\n" + i +
+           " told he went on selling them until the spring came round,\n" +
+           "when the rain kept the buyers at home and the stalls stood empty.\n" + i +
+           " sure of this much, that the lines were in every hand by May,\n" +
+           "though nobody could say who first set them up in type.\n" + i +
+           " the last who saw the forme before it was broken up,\n" +
+           "and what I saw of it I have written down here as it stood.\n";
+  };
+  const Found am = BestFirst(above("I am") + poem), was = BestFirst(above("I was") + poem);
+  EXPECT_EQ(am.letters, "VOLPONE");
+  EXPECT_EQ(am.first_line, 9u);
+  EXPECT_EQ(was.letters, "VOLPONE");
+  EXPECT_NEAR(am.score, was.score, 0.5);
+}
+
 TEST(FindScore, ACapitalApartHereAndThereChangesNothing) {
   // "A lone boat" reads as "alone boat" as well, but one line among the
   // acrostic's twenty-one is no acrostic set apart: Carroll's poem scores
