@@ -773,9 +773,11 @@ class Scanner::Impl {
   std::int8_t before_[2] = {-1, -1};
   std::uint64_t last_line_ = 0;  // the number of the last line scored
   bool finished_ = false;
-  // The kind set apart is read up to this letter: runs that can reach a
-  // line set apart, as far back as the longest run and as far ahead as
-  // the lines scored.
+  // The kind set apart is read up to this letter: a run's length past the
+  // last line set apart among the lines scored. The sweep lags the scoring
+  // by a word (kMaxWord letters), so a run of that kind starts at most so
+  // far before its first line set apart; each line before it that is not
+  // costs log(0.1) of A, and no run seen started further back.
   std::uint64_t apart_until_ = 0;
   // Places found, not yet reported: apart, in the order of the lines.
   struct Place {
