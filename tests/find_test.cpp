@@ -1230,7 +1230,7 @@ TEST(FindScore, CapitalsSetApartAreFoundWholeAfterABetterPlaceWithinReach) {
     scanner.Finish();
     return found;
   };
-  for (const std::size_t between : {4, 5}) {
+  for (const std::size_t between : {3, 4, 5, 6, 7}) {
     std::string lines;
     for (std::size_t i = 0; i < between; ++i) lines += std::string(prose[i]) + "\n";
     const std::string reached = kEnglishProse + bedlowe + lines + poem + kEnglishProse;

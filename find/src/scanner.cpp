@@ -538,6 +538,15 @@ class Scanner::Impl {
       most = std::max<std::uint64_t>(most, r.start_run + longest_);
     }
     if (here.letter < 0) return;
+    ForEachWord(i, most, [&](std::uint64_t to, double word) { RelaxWord(i, to, word, kinds); });
+  }
+
+  // Calls f(to, log P(word)) for each word [i, to) a run may read: a word
+  // of the dictionary, or one it lacks as the letter model spells it, in
+  // no run past letter `most` and across no boundary.
+  // (Inlined: called for every letter, where a call would cost a few %.)
+  template <class F>
+  [[gnu::always_inline]] void ForEachWord(std::uint64_t i, std::uint64_t most, F&& f) const {
     const std::uint64_t end = std::min<std::uint64_t>({count_, i + kMaxWord, most});
     // Words of the dictionary.
     std::uint32_t node = Language::kRoot;
@@ -547,7 +556,7 @@ class Scanner::Impl {
       node = lang_.Child(node, static_cast<unsigned>(c));
       if (node == 0) break;
       const float cost = lang_.Cost(node);
-      if (cost < std::numeric_limits<float>::infinity()) RelaxWord(i, k + 1, -cost, kinds);
+      if (cost < std::numeric_limits<float>::infinity()) f(k + 1, -static_cast<double>(cost));
     }
     // Words it lacks, spelled by the letter model.
     const unsigned B = lang_.Letters();
@@ -561,7 +570,7 @@ class Scanner::Impl {
       a = b;
       b = d;
       d = static_cast<unsigned>(c);
-      if (k + 1 - i >= kMinUnseen) RelaxWord(i, k + 1, logp + lang_.NGram(a, b, d, B), kinds);
+      if (k + 1 - i >= kMinUnseen) f(k + 1, logp + lang_.NGram(a, b, d, B));
     }
   }
 
@@ -621,6 +630,60 @@ class Scanner::Impl {
     return cached;
   }
 
+  // What two sums of the same terms in another order may differ by.
+  static constexpr double kNoise = 1e-9;
+
+  // The best run of the kind set apart ending at boundary b that starts
+  // at `fence` or after it, read afresh from there: the part of a run after
+  // a better place it reaches into, where the run, read on from that place,
+  // cut its letters into other words than their own (StartsAfter can start
+  // it only where one of them starts). Read for one fence at a time, on
+  // from where it was as the boundaries come, so each letter is read once
+  // for a fence.
+  struct Fenced {
+    std::uint64_t fence = 0, next = 0;  // letters [fence, next) read
+    bool used = false;
+    std::vector<Reading> read;  // of boundary fence + j
+  };
+  const Reading& FencedReading(std::uint64_t fence, std::uint64_t b) {
+    constexpr int kind = kSetApart;
+    Fenced& f = fenced_;
+    if (!f.used || f.fence != fence) {
+      f.used = true;
+      f.fence = f.next = fence;
+      f.read.assign(longest_ + kMaxWord + 1, Reading{});
+    }
+    static const Reading kNoRun{};
+    if (b - fence > longest_) return kNoRun;
+    for (; f.next < b; ++f.next) {
+      const std::uint64_t i = f.next;
+      Reading& r = f.read[i - fence];
+      const double fresh = Fresh(i, kind);
+      if (r.best > fresh && i - r.run_start < longest_ && !At(i).hard_before) {
+        r.start = r.best;
+        r.start_run = r.run_start;
+      } else {
+        r.start = fresh;
+        r.start_run = i;
+      }
+      if (At(i).letter < 0) continue;
+      const double start = r.start;
+      const std::uint64_t start_run = r.start_run;
+      ForEachWord(i, start_run + longest_, [&](std::uint64_t to, double word) {
+        const double score =
+            start + Nats(At(i).prefix, At(to).prefix) + word + Nats(At(i).apart, At(to).apart);
+        Reading& t = f.read[to - fence];
+        if (score > t.best) {
+          t.best = score;
+          t.from = i;
+          t.run_start = start_run;
+          t.word = word;
+        }
+      });
+    }
+    return f.read[b - fence];
+  }
+
   // What a run starting at letter i starts with: the bonus of a run that
   // starts at a poem's or stanza's edge; and it has nothing between its
   // first line and the one before to pay for. A run of the kind set apart
@@ -650,6 +713,7 @@ class Scanner::Impl {
       return kind == kSetApart ? -kLogApartOdds - Nats(At(from).apart, At(b).apart) : 0.0;
     };
     int kind = kPlain;
+    const Fenced* chain = nullptr;  // the words of the run: its kind's, or read afresh
     std::uint64_t start = s.read.run_start;
     double score = s.read.best + end_bonus(start) + ApartBonus(start, b);
     // A run of the kind set apart ends at most a word after the letters it
@@ -684,8 +748,29 @@ class Scanner::Impl {
       const double plain = starts.any + (edge ? kEdgeBonus : 0.0);
       const double whole = starts.edge + (edge ? kEdgeBonus + kWholeBonus : 0.0);
       start = plain >= whole ? starts.any_at : starts.edge_at;
-      const double tail = ReadingOf(b, kind).best + std::max(plain, whole) + besides(kind, start) +
-                          ApartBonus(start, b);
+      double tail = ReadingOf(b, kind).best + std::max(plain, whole) + besides(kind, start) +
+                    ApartBonus(start, b);
+      // Or, with lines set apart after that place, read afresh from it as
+      // a run of that kind: its capitals pay for the lines before the
+      // letters do, and the run read on from the place before cut them
+      // into other words (Jonson's argument some lines of prose under
+      // Bedlowe's acrostic was `VOLPO` or `LPONE`). Text without such
+      // lines, nearly all, is not read twice.
+      if (Kinds() > 1 && At(after).apart_lines != At(b).apart_lines) {
+        const Reading& afresh = FencedReading(after, b);
+        const std::uint64_t from = afresh.run_start;
+        if (afresh.best != kNone && At(from).apart_lines != At(b).apart_lines) {
+          const double read =
+              afresh.best + end_bonus(from) + besides(kSetApart, from) + ApartBonus(from, b);
+          // Better by more than the rounding of the two sums.
+          if (read > tail + kNoise) {
+            tail = read;
+            start = from;
+            kind = kSetApart;
+            chain = &fenced_;
+          }
+        }
+      }
       if (tail < options_.min_score || b - start < kMinLetters) return;
       score = tail;
     }
@@ -703,7 +788,7 @@ class Scanner::Impl {
       }
       held_.pop_back();
     }
-    if (best) place.found = Describe(kind, start, b, score);
+    if (best) place.found = Describe(kind, chain, start, b, score);
     held_.push_back(std::move(place));
   }
 
@@ -716,7 +801,8 @@ class Scanner::Impl {
     }
   }
 
-  Found Describe(int kind, std::uint64_t start, std::uint64_t b, double score) {
+  Found Describe(int kind, const Fenced* chain, std::uint64_t start, std::uint64_t b,
+                 double score) {
     Found f;
     f.first_line = lines_.Number(start);
     f.last_line = lines_.Number(b - 1);
@@ -727,8 +813,9 @@ class Scanner::Impl {
     f.letters_score = Nats(At(start).chance, At(b).chance);
     for (std::uint64_t e = b; e > start;) {
       cuts.push_back(e);
-      f.letters_score += ReadingOf(e, kind).word;
-      e = ReadingOf(e, kind).from;
+      const Reading& r = chain ? chain->read[e - chain->fence] : ReadingOf(e, kind);
+      f.letters_score += r.word;
+      e = r.from;
     }
     f.expect_per_line = lang_.ChancePerLine(direction_, b - start, score, f.letters_score);
     std::uint64_t k = start;
@@ -747,6 +834,7 @@ class Scanner::Impl {
   const std::uint64_t longest_;  // the most letters a run holds (kMaxRun, or max_letters)
   std::vector<Slot> ring_ = std::vector<Slot>(kRing);
   std::vector<ApartSlot> apart_ = std::vector<ApartSlot>(kRing);
+  Fenced fenced_;
   std::uint64_t received_ = 0;  // lines read
   std::uint64_t count_ = 0;     // lines scored
   std::uint64_t next_start_ = 0;
