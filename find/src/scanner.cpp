@@ -771,7 +771,7 @@ class Scanner::Impl {
           }
         }
       }
-      if (tail < options_.min_score || b - start < kMinLetters) return;
+      if (tail == kNone || tail < options_.min_score || b - start < kMinLetters) return;
       score = tail;
     }
     Place place{start, b, score, start, b, {}};
