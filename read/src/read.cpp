@@ -434,11 +434,14 @@ bool IsHtml(std::string_view head, std::optional<Encoding> forced = std::nullopt
     const bool mark = StartsWith(head, little ? "\xFF\xFE" : "\xFE\xFF");
     for (std::size_t i = mark ? 2 : 0; i + 1 < head.size(); i += 2) {
       const char low = head[i + (little ? 0 : 1)], high = head[i + (little ? 1 : 0)];
+      // A second mark (U+FEFF, as some converters write one more) shows
+      // nothing in a browser, and is passed over here.
+      if (high == '\xFE' && low == '\xFF' && narrow.empty()) continue;
       narrow += high == '\0' && low != '\0' ? low : '\x7F';
     }
     head = narrow;
   }
-  if (StartsWith(head, "\xEF\xBB\xBF")) head.remove_prefix(3);
+  while (StartsWith(head, "\xEF\xBB\xBF")) head.remove_prefix(3);
   const auto blanks = [&] {
     while (!head.empty() &&
            (head[0] == ' ' || head[0] == '\n' || head[0] == '\r' || head[0] == '\t'))
@@ -696,6 +699,11 @@ class Reader {
     } else {
       page = Valid(std::move(page));
     }
+    // More marks after the first (U+FEFF, as some converters write one
+    // more) show nothing in a browser: no text.
+    std::size_t marks = 0;
+    while (page.compare(marks, 3, "\xEF\xBB\xBF") == 0) marks += 3;
+    page.erase(0, marks);
     if (page.find('\0') != std::string::npos) {
       std::string kept;
       for (const char c : page) {
