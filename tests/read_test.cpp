@@ -366,6 +366,16 @@ TEST(Read, HtmlPagesAsABrowserShowsThem) {
     EXPECT_EQ(texts[0].utf8, c.text) << c.name;
   }
 
+  // Two marks of UTF-8, the page read as Windows-1251: the second is no
+  // text either (it was «п»ї»).
+  ReadOptions cp1251;
+  cp1251.encoding = Encoding::Cp1251;
+  const auto two_marks = bukvoplet::input::TextsOfBytes(
+      "\xEF\xBB\xBF\xEF\xBB\xBF<!DOCTYPE html>\n<html>" + Cp1251(body), cp1251, nullptr);
+  ASSERT_EQ(two_marks.size(), 1u);
+  EXPECT_EQ(two_marks[0].info.format, "html");
+  EXPECT_EQ(two_marks[0].utf8, shown);
+
   // A page in UTF-16 without its mark, the encoding given: a page still.
   ReadOptions utf16;
   utf16.encoding = Encoding::Utf16le;

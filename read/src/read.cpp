@@ -687,6 +687,15 @@ class Reader {
     if (!Whole(in, page)) return;
     const TextHead h = TellText(page, true, options_);
     page.erase(0, h.mark);
+    // More marks after the first (U+FEFF, as some converters write one
+    // more) show nothing in a browser: no text, whatever the page is read
+    // as (a mark of UTF-8 in a page read as Windows-1251 would be «п»ї»).
+    const auto more_marks = [&page] {
+      std::size_t marks = 0;
+      while (page.compare(marks, 3, "\xEF\xBB\xBF") == 0) marks += 3;
+      page.erase(0, marks);
+    };
+    if (h.mark == 3) more_marks();
     if (h.encoding == Encoding::Cp1251 || h.encoding == Encoding::Koi8r) {
       std::string utf8;
       DecodeBytes(TableOf(h.encoding), page, utf8);
@@ -699,11 +708,7 @@ class Reader {
     } else {
       page = Valid(std::move(page));
     }
-    // More marks after the first (U+FEFF, as some converters write one
-    // more) show nothing in a browser: no text.
-    std::size_t marks = 0;
-    while (page.compare(marks, 3, "\xEF\xBB\xBF") == 0) marks += 3;
-    page.erase(0, marks);
+    more_marks();  // those of UTF-16, now UTF-8
     if (page.find('\0') != std::string::npos) {
       std::string kept;
       for (const char c : page) {
