@@ -1279,6 +1279,29 @@ TEST(FindScore, AWordOfOneLetterBeforeADictionaryFormIsNoCapitalSetApart) {
   EXPECT_NEAR(am.score, was.score, 0.5);
 }
 
+TEST(FindScore, WithNoLeastScoreNoPlaceIsEmpty) {
+  // Tools that measure chance take places of any score. Down the first
+  // letters of Jonson's argument, read by one scanner, a run ends with a
+  // word begun inside a better place before it, and has no part after
+  // that place: it held a place of score -inf from the text's first
+  // letter, which merged every place into one.
+  bukvoplet::find::ScanOptions options;
+  options.min_score = -std::numeric_limits<double>::infinity();
+  std::vector<Found> found;
+  Scanner scanner(
+      Model("en"), Direction::First, [&](Found&& f) { found.push_back(std::move(f)); }, options);
+  for (const auto& l : bukvoplet::ReadLineLetters(testing_support::ReadPoem("jonson-volpone.txt")))
+    scanner.Add(l.line, l.first, {l.marked, l.letters, l.blank_before, l.indent});
+  scanner.Finish();
+  ASSERT_GE(found.size(), 2u);
+  std::uint64_t after = 0;
+  for (const Found& f : found) {
+    EXPECT_TRUE(std::isfinite(f.score)) << f.letters;
+    EXPECT_GT(f.first_line, after) << f.letters;  // in order, apart
+    after = f.last_line;
+  }
+}
+
 TEST(FindScore, ACapitalApartHereAndThereChangesNothing) {
   // "A lone boat" reads as "alone boat" as well, but one line among the
   // acrostic's twenty-one is no acrostic set apart: Carroll's poem scores
