@@ -196,6 +196,30 @@ class Scanner::Impl {
     // The best run a word starting here continues, and where that run starts.
     double start = kNone;
     std::uint64_t start_run = 0;
+
+    // At letter i, a word continues the best run ending here, or starts
+    // one afresh (`fresh`): the best run ending here is continued where it
+    // scores more, has room for a word, and no boundary stands before i.
+    void Begin(std::uint64_t i, double fresh, std::uint64_t longest, bool boundary) {
+      if (best > fresh && i - run_start < longest && !boundary) {
+        start = best;
+        start_run = run_start;
+      } else {
+        start = fresh;
+        start_run = i;
+      }
+    }
+    // The run scoring `score` whose last word, of log-probability `w`,
+    // starts at `last`, and which starts at `run`: the best ending here if
+    // it scores more.
+    void Offer(double score, std::uint64_t last, std::uint64_t run, double w) {
+      if (score > best) {
+        best = score;
+        from = last;
+        run_start = run;
+        word = w;
+      }
+    }
   };
 
   // Slot i holds letter i and the boundary just before it.
@@ -398,8 +422,9 @@ class Scanner::Impl {
     const float after = FormCost(letters.data() + 1, n - 1);
     if (after < kNo || unicode::IsCapital(first))
       return joined < kNo && joined + kApartMargin < alone + after;
-    const float spelled = std::min(joined, WordCostOf(letters.data(), n));
-    return spelled < kNo && spelled + kApartMargin < alone + WordCostOf(letters.data() + 1, n - 1);
+    // Neither is a form after the letter: the word it lacks, as spelled.
+    const float spelled = std::min(joined, SpelledCost(letters.data(), n));
+    return spelled < kNo && spelled + kApartMargin < alone + SpelledCost(letters.data() + 1, n - 1);
   }
 
   // -log P(word) of a form of the dictionary, +inf for none.
@@ -413,24 +438,20 @@ class Scanner::Impl {
     return lang_.Cost(node);
   }
 
-  // -log P(word) as a word of a run: the cheaper of the dictionary's form
-  // and the letter model's spelling of a word it lacks (+inf for neither).
-  float WordCostOf(const std::uint8_t* word, std::size_t n) const {
-    float cost = FormCost(word, n);
-    if (n >= kMinUnseen && n <= kMaxUnseen) {
-      const unsigned B = lang_.Letters();
-      unsigned a = B, b = B, d = B;
-      double logp = kLogUnseen;
-      for (std::size_t j = 0; j < n; ++j) {
-        logp += lang_.NGram(a, b, d, word[j]);
-        a = b;
-        b = d;
-        d = word[j];
-      }
-      logp += lang_.NGram(a, b, d, B);
-      cost = std::min(cost, static_cast<float>(-logp));
+  // -log P(word) of a word the dictionary lacks, as the letter model
+  // spells it in a run (+inf for a length no such word has).
+  float SpelledCost(const std::uint8_t* word, std::size_t n) const {
+    if (n < kMinUnseen || n > kMaxUnseen) return std::numeric_limits<float>::infinity();
+    const unsigned B = lang_.Letters();
+    unsigned a = B, b = B, d = B;
+    double logp = kLogUnseen;
+    for (std::size_t j = 0; j < n; ++j) {
+      logp += lang_.NGram(a, b, d, word[j]);
+      a = b;
+      b = d;
+      d = word[j];
     }
-    return cost;
+    return static_cast<float>(-(logp + lang_.NGram(a, b, d, B)));
   }
 
   // What the capitals set apart from their words give the run of letters
@@ -527,14 +548,7 @@ class Scanner::Impl {
     std::uint64_t most = 0;  // no word takes a run past its most letters
     for (int kind = 0; kind < kinds; ++kind) {
       Reading& r = ReadingOf(i, kind);
-      const double fresh = Fresh(i, kind);
-      if (r.best > fresh && i - r.run_start < longest_ && !here.hard_before) {
-        r.start = r.best;
-        r.start_run = r.run_start;
-      } else {
-        r.start = fresh;
-        r.start_run = i;
-      }
+      r.Begin(i, Fresh(i, kind), longest_, here.hard_before);
       most = std::max<std::uint64_t>(most, r.start_run + longest_);
     }
     if (here.letter < 0) return;
@@ -592,13 +606,7 @@ class Scanner::Impl {
   }
 
   void Relax(int kind, std::uint64_t from, std::uint64_t to, double score, double word) {
-    Reading& t = ReadingOf(to, kind);
-    if (score > t.best) {
-      t.best = score;
-      t.from = from;
-      t.run_start = ReadingOf(from, kind).start_run;
-      t.word = word;
-    }
+    ReadingOf(to, kind).Offer(score, from, ReadingOf(from, kind).start_run, word);
   }
 
   // Where the run ending at boundary b might start instead, at one of its
@@ -658,27 +666,14 @@ class Scanner::Impl {
     for (; f.next < b; ++f.next) {
       const std::uint64_t i = f.next;
       Reading& r = f.read[i - fence];
-      const double fresh = Fresh(i, kind);
-      if (r.best > fresh && i - r.run_start < longest_ && !At(i).hard_before) {
-        r.start = r.best;
-        r.start_run = r.run_start;
-      } else {
-        r.start = fresh;
-        r.start_run = i;
-      }
+      r.Begin(i, Fresh(i, kind), longest_, At(i).hard_before);
       if (At(i).letter < 0) continue;
       const double start = r.start;
       const std::uint64_t start_run = r.start_run;
       ForEachWord(i, start_run + longest_, [&](std::uint64_t to, double word) {
         const double score =
             start + Nats(At(i).prefix, At(to).prefix) + word + Nats(At(i).apart, At(to).apart);
-        Reading& t = f.read[to - fence];
-        if (score > t.best) {
-          t.best = score;
-          t.from = i;
-          t.run_start = start_run;
-          t.word = word;
-        }
+        f.read[to - fence].Offer(score, i, start_run, word);
       });
     }
     return f.read[b - fence];
